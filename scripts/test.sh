@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both lanes and runs every test:
+#   Linux lane: everything, GUI tests offscreen, tray tests under Xvfb.
+#   Win32 lane: the support library cross-compiled with MinGW-w64, under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+"$(pwd)/scripts/install-deps.sh"
+
+suffix=""
+if [ "${CI:-}" = "true" ]; then suffix="-ci"; fi
+
+status=0
+
+echo "=== Linux lane"
+cmake --preset "linux$suffix"
+cmake --build --preset "linux$suffix"
+# Tests that need a notification area run under Xvfb with a tray host;
+# the rest run offscreen (set per test).
+if ! xvfb-run -a -s "-screen 0 1280x1024x24" scripts/with-tray.sh \
+     ctest --preset "linux$suffix"; then
+  status=1
+fi
+
+echo "=== Win32 lane"
+export WINEPREFIX="$(pwd)/build/win32$suffix/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+mkdir -p "$WINEPREFIX"
+# One wineserver for the whole run: each test would otherwise pay for a
+# start, and a piped wineserver can hang ctest.
+wineserver -p >/dev/null 2>&1 </dev/null
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wine wineboot -i >/dev/null 2>&1 </dev/null || true
+# Building runs the test programs under Wine to list their tests.
+cmake --preset "win32$suffix"
+cmake --build --preset "win32$suffix"
+if ! ctest --preset "win32$suffix"; then
+  status=1
+fi
+
+if [ $status -eq 0 ]; then echo "all lanes passed"; else echo "some tests failed"; fi
+exit $status

@@ -1,0 +1,24 @@
+// The status report of every page, the pumping wait, and the Internet
+// shortcuts written at exit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace markdown {
+
+// Information (isInfo): clears the current page's error line, shows the
+// text on its message line, logs it at Info and waits the milliseconds.
+// Error: shows the text on the error line, logs it at Error and waits twice
+// as long. Returns isInfo. The text reaches the log word for word.
+bool report(const std::string& text, bool isInfo, std::uint32_t milliseconds);
+
+// Waits while events keep flowing; ends early when the hidden top shell is
+// gone or the application quits.
+void waitPumping(std::uint32_t milliseconds);
+
+// Writes "Pellora_Home.url" and "How_to_Pellora.url" into the program
+// folder unless they exist.
+void writeShortcuts();
+
+} // namespace markdown

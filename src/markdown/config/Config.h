@@ -1,0 +1,114 @@
+// The settings module: the process-wide settings store over
+// "Markdown.config", the log "log.txt" with the logger "markdown", the
+// product texts, and the actions that take the user to web pages and to the
+// syntax documents.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "prefs/PreferenceStore.h"
+
+namespace spdlog {
+class logger;
+}
+
+namespace markdown::config {
+
+// The engine flag word's bits, one per switch.
+inline constexpr std::uint32_t mkdNolinksBit = 0x1;
+inline constexpr std::uint32_t mkdNoimageBit = 0x2;
+inline constexpr std::uint32_t mkdNopantsBit = 0x4;
+inline constexpr std::uint32_t mkdNohtmlBit = 0x8;
+inline constexpr std::uint32_t mkdStrictBit = 0x10;
+inline constexpr std::uint32_t mkdTagtextBit = 0x20;
+inline constexpr std::uint32_t mkdNoExtBit = 0x40;
+inline constexpr std::uint32_t mkdCdataBit = 0x80;
+inline constexpr std::uint32_t mkdNoheaderBit = 0x100;
+inline constexpr std::uint32_t mkdTabstopBit = 0x200;
+inline constexpr std::uint32_t mkdTocBit = 0x1000;
+
+class Config {
+public:
+    // A store on configPath(), then load().
+    Config();
+    virtual ~Config() = default;
+    Config(const Config&) = delete;
+    Config& operator=(const Config&) = delete;
+
+    prefs::PreferenceStore& getStore() { return store_; }
+
+    // Loads the settings file ("config. load catch ..." on standard output
+    // when that fails), then registers the defaults either way.
+    void load();
+    // Saves the settings file ("config. save catch ..." on failure).
+    void save();
+    void setDefaults();
+
+    std::string defaultSourceDirectory() const;
+    std::string defaultFileNameFilter() const;
+    std::string defaultTimeModifiedFilter() const;
+    std::string defaultDestinationDirectory() const;
+    std::string defaultTemplateFile() const;
+
+    // Read at every call; nothing is cached.
+    std::string sourceDirectory() const;      // as stored
+    std::string fileNameFilter() const;       // trimmed
+    std::string timeModifiedFilter() const;   // trimmed
+    std::string destinationDirectory() const; // as stored
+    std::string templateFile() const;         // trimmed
+    bool mkdNolinks() const;
+    bool mkdNoimage() const;
+    bool mkdNohtml() const;
+    bool mkdNopants() const;
+    bool mkdTagtext() const;
+    bool mkdNoExt() const;
+    bool mkdCdata() const;
+    bool mkdStrict() const;
+    bool mkdToc() const;
+    bool mkdNoheader() const;
+    bool mkdTabstop() const;
+    // The engine flag word of the switches that read on.
+    std::uint32_t flagMask() const;
+
+    // Closes the main window without committing (as the tray's "&Exit").
+    void closeMainWindow();
+    // Web pages and syntax documents; none reports a failed opening.
+    void openHome();
+    void openHowTo();
+    void showSyntax();
+    void openUrl(const std::string& url);
+
+private:
+    prefs::PreferenceStore store_;
+};
+
+// The process-wide store; exists between initSettingsModule and process end.
+Config& config();
+// The logger "markdown" at level Info, writing into log.txt.
+spdlog::logger& logger();
+
+// Paths, recomputed at every call. dataFolder ends with a separator.
+std::string dataFolder();
+std::string configPath();
+std::string logPath();
+
+// Module start and end; run by the program's start-up and exit only.
+void initSettingsModule();
+void closeSettingsModule();
+
+// Product texts, unscrambled at every call.
+std::string productName();
+std::string productVersion();
+std::string homeUrl();
+std::string howToUrl();
+std::string makerName();
+std::string generatorText(); // productName, a blank, productVersion
+std::string windowTitle();   // productName, " By ", makerName
+
+// The syntax documents in the program folder.
+std::string syntaxTxtPath();
+std::string syntaxHtmlPath();
+
+} // namespace markdown::config

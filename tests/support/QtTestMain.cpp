@@ -1,0 +1,15 @@
+// Test entry for the desktop lane: widgets need an application object.
+// Tests run offscreen unless the environment names another platform (the
+// tray tests run under Xvfb with a notification-area host).
+#include <QApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
