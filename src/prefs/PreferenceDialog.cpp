@@ -1,0 +1,348 @@
+#include "prefs/PreferenceDialog.h"
+
+#include <QEventLoop>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+#include "prefs/PreferenceManager.h"
+#include "prefs/PreferenceNode.h"
+#include "prefs/PreferencePage.h"
+#include "prefs/PreferenceStore.h"
+
+namespace prefs {
+
+namespace {
+
+// The least width of a dialog button, in horizontal dialog units.
+constexpr int buttonWidthDLUs = 61;
+
+QFrame* separatorLine(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+} // namespace
+
+PreferenceDialog::PreferenceDialog(QWidget* parentShell, PreferenceManager& manager)
+    : QDialog(parentShell), manager_(manager) {}
+
+PreferenceDialog::~PreferenceDialog() = default;
+
+Qt::WindowFlags PreferenceDialog::getShellStyle() const {
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint;
+}
+
+void PreferenceDialog::create() {
+    if (created_) {
+        return;
+    }
+    created_ = true;
+    setWindowFlags(getShellStyle());
+    configureShell();
+
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    layout->addLayout(top, 1);
+
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName("pageTree");
+    tree_->setHeaderHidden(true);
+    tree_->setRootIsDecorated(false);
+    tree_->setColumnCount(1);
+    for (const auto& node : manager_.rootNodes()) {
+        auto* item = new QTreeWidgetItem(tree_, QStringList(QString::fromStdString(node->label())));
+        item->setIcon(0, node->icon());
+    }
+    const QAbstractItemView* view = tree_;
+    tree_->setMaximumWidth(std::max(view->sizeHintForColumn(0) + 40, 120));
+    top->addWidget(tree_);
+
+    auto* right = new QVBoxLayout;
+    top->addLayout(right, 1);
+    titleLabel_ = new QLabel(this);
+    titleLabel_->setObjectName("pageTitle");
+    // Texts are shown as they are, never as markup.
+    titleLabel_->setTextFormat(Qt::PlainText);
+    QFont titleFont = titleLabel_->font();
+    titleFont.setBold(true);
+    titleLabel_->setFont(titleFont);
+    right->addWidget(titleLabel_);
+
+    // The error line takes the message line's place while it is set.
+    auto* lines = new QHBoxLayout;
+    messageLabel_ = new QLabel(this);
+    messageLabel_->setObjectName("pageMessage");
+    messageLabel_->setTextFormat(Qt::PlainText);
+    messageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errorLabel_ = new QLabel(this);
+    errorLabel_->setObjectName("pageError");
+    errorLabel_->setTextFormat(Qt::PlainText);
+    errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errorLabel_->setStyleSheet("color: #c00000;");
+    errorLabel_->hide();
+    lines->addWidget(messageLabel_, 1);
+    lines->addWidget(errorLabel_, 1);
+    right->addLayout(lines);
+    right->addWidget(separatorLine(this));
+
+    pageArea_ = new QStackedWidget(this);
+    pageArea_->setObjectName("pageArea");
+    pageArea_->setMinimumSize(minimumPageSize_);
+    emptyPage_ = new QWidget(pageArea_);
+    emptyPage_->setObjectName("emptyPage");
+    pageArea_->addWidget(emptyPage_);
+    right->addWidget(pageArea_, 1);
+
+    layout->addWidget(separatorLine(this));
+    layout->addWidget(createButtonBar(this));
+
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { onTreeSelection(); });
+    if (tree_->topLevelItemCount() > 0) {
+        tree_->setCurrentItem(tree_->topLevelItem(0));
+    }
+
+    // Fit the window to the screen it opens on.
+    adjustSize();
+    if (QScreen* screen = this->screen()) {
+        resize(size().boundedTo(screen->availableGeometry().size()).expandedTo(minimumSizeHint()));
+    }
+}
+
+int PreferenceDialog::openAndWait() {
+    create();
+    closed_ = false;
+    setResult(Rejected);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    if (!closed_) {
+        QEventLoop loop;
+        loop_ = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        loop_ = nullptr;
+    }
+    return result();
+}
+
+void PreferenceDialog::closeWindow() {
+    done(Rejected);
+}
+
+void PreferenceDialog::done(int result) {
+    closed_ = true;
+    QDialog::done(result);
+    if (loop_ != nullptr) {
+        loop_->quit();
+    }
+}
+
+void PreferenceDialog::reject() {
+    cancelPressed();
+}
+
+void PreferenceDialog::onTreeSelection() {
+    QTreeWidgetItem* item = tree_->currentItem();
+    if (item == nullptr) {
+        return;
+    }
+    const auto& nodes = manager_.rootNodes();
+    const int index = tree_->indexOfTopLevelItem(item);
+    if (index >= 0 && index < static_cast<int>(nodes.size())) {
+        showNode(*nodes[static_cast<std::size_t>(index)]);
+    }
+}
+
+void PreferenceDialog::showNode(PreferenceNode& node) {
+    create();
+    PreferencePage* page = node.page();
+    if (page == nullptr) {
+        page = node.createPage(pageArea_);
+        if (page != nullptr) {
+            page->setContainer(this);
+            if (page->title().isEmpty()) {
+                page->setTitle(QString::fromStdString(node.label()));
+            }
+            page->createControl();
+            pageArea_->addWidget(page);
+            connect(page, &PreferencePage::stateChanged, this, [this, page] {
+                if (page == currentPage_) {
+                    updateMessage();
+                }
+                updateButtons();
+            });
+            pageArea_->setMinimumSize(pageArea_->minimumSize().expandedTo(page->computeSize()));
+        }
+    }
+    currentNode_ = &node;
+    currentPage_ = page;
+    pageArea_->setCurrentWidget(page != nullptr ? static_cast<QWidget*>(page) : emptyPage_);
+
+    const auto& nodes = manager_.rootNodes();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].get() == &node && tree_->currentItem() != tree_->topLevelItem(static_cast<int>(i))) {
+            const QSignalBlocker blocker(tree_);
+            tree_->setCurrentItem(tree_->topLevelItem(static_cast<int>(i)));
+        }
+    }
+    updateMessage();
+    updateButtons();
+}
+
+void PreferenceDialog::updateMessage() {
+    if (!created_) {
+        return;
+    }
+    QString title;
+    QString message;
+    QString error;
+    if (currentPage_ != nullptr) {
+        title = currentPage_->title();
+        message = currentPage_->message();
+        error = currentPage_->errorMessage();
+    } else if (currentNode_ != nullptr) {
+        title = QString::fromStdString(currentNode_->label());
+    }
+    titleLabel_->setText(title);
+    messageLabel_->setText(message);
+    errorLabel_->setText(error);
+    errorLabel_->setVisible(!error.isEmpty());
+    messageLabel_->setVisible(error.isEmpty());
+}
+
+void PreferenceDialog::updateButtons() {
+    if (QPushButton* ok = button(OkId)) {
+        const auto pages = createdPages();
+        ok->setEnabled(std::all_of(pages.begin(), pages.end(), [](PreferencePage* p) { return p->isValid(); }));
+    }
+}
+
+std::vector<PreferencePage*> PreferenceDialog::createdPages() const {
+    std::vector<PreferencePage*> pages;
+    for (const auto& node : manager_.rootNodes()) {
+        PreferencePage* page = node->page();
+        if (page != nullptr && page->container() == this) {
+            pages.push_back(page);
+        }
+    }
+    return pages;
+}
+
+QPushButton* PreferenceDialog::button(int id) const {
+    for (const auto& [buttonId, button] : buttons_) {
+        if (buttonId == id) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+void PreferenceDialog::okPressed() {
+    QPushButton* ok = button(OkId);
+    if (ok != nullptr) {
+        ok->setEnabled(false);
+    }
+    const auto pages = createdPages();
+    for (PreferencePage* page : pages) {
+        if (!page->performOk()) {
+            setResult(Rejected);
+            updateButtons();
+            return;
+        }
+    }
+    // Pages usually share one store: save each store once.
+    std::vector<PreferenceStore*> saved;
+    for (PreferencePage* page : pages) {
+        PreferenceStore* store = page->preferenceStore();
+        if (store != nullptr && store->needsSaving() &&
+            std::find(saved.begin(), saved.end(), store) == saved.end()) {
+            saved.push_back(store);
+            saveStore(*store);
+        }
+    }
+    done(Accepted);
+}
+
+void PreferenceDialog::cancelPressed() {
+    for (PreferencePage* page : createdPages()) {
+        if (!page->performCancel()) {
+            return;
+        }
+    }
+    done(Rejected);
+}
+
+void PreferenceDialog::saveStore(PreferenceStore& store) {
+    try {
+        store.save();
+    } catch (const std::exception& e) {
+        std::cerr << "Preferences could not be saved: " << e.what() << std::endl;
+    }
+}
+
+void PreferenceDialog::buttonPressed(int id) {
+    if (id == OkId) {
+        okPressed();
+    } else if (id == CancelId) {
+        cancelPressed();
+    }
+}
+
+QWidget* PreferenceDialog::createButtonBar(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName("buttonBar");
+    auto* grid = new QGridLayout(row);
+    grid->setContentsMargins(convertHorizontalDLUsToPixels(7), convertVerticalDLUsToPixels(7),
+                             convertHorizontalDLUsToPixels(7), convertVerticalDLUsToPixels(7));
+    grid->setHorizontalSpacing(convertHorizontalDLUsToPixels(4));
+    grid->setVerticalSpacing(convertVerticalDLUsToPixels(4));
+    // A filler that takes the spare width keeps the buttons at the right.
+    auto* filler = new QLabel(row);
+    grid->addWidget(filler, 0, 0);
+    grid->setColumnStretch(0, 1);
+    createButtonsForButtonBar(row);
+    return row;
+}
+
+void PreferenceDialog::createButtonsForButtonBar(QWidget* buttonRow) {
+    createButton(buttonRow, OkId, QStringLiteral("OK"), true)->setObjectName("okButton");
+    createButton(buttonRow, CancelId, QStringLiteral("Cancel"), false)->setObjectName("cancelButton");
+}
+
+QPushButton* PreferenceDialog::createButton(QWidget* buttonRow, int id, const QString& label, bool defaultButton) {
+    auto* button = new QPushButton(label, buttonRow);
+    button->setObjectName(QStringLiteral("button%1").arg(id));
+    button->setMinimumWidth(std::max(convertHorizontalDLUsToPixels(buttonWidthDLUs), button->sizeHint().width()));
+    button->setDefault(defaultButton);
+    button->setAutoDefault(defaultButton);
+    connect(button, &QPushButton::clicked, this, [this, id] { buttonPressed(id); });
+    if (auto* grid = qobject_cast<QGridLayout*>(buttonRow->layout())) {
+        // Every item of the row stands in a column of its own.
+        grid->addWidget(button, 0, grid->count());
+    }
+    buttons_.emplace_back(id, button);
+    return button;
+}
+
+int PreferenceDialog::convertHorizontalDLUsToPixels(int dlus) const {
+    return (fontMetrics().averageCharWidth() * dlus + 2) / 4;
+}
+
+int PreferenceDialog::convertVerticalDLUsToPixels(int dlus) const {
+    return (fontMetrics().height() * dlus + 4) / 8;
+}
+
+} // namespace prefs
