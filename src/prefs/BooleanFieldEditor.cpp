@@ -12,6 +12,7 @@ BooleanFieldEditor::BooleanFieldEditor(std::string preferenceName, const QString
     checkBox_->setObjectName(QString::fromStdString(this->preferenceName()));
     // clicked, unlike toggled, comes from the user only.
     connect(checkBox_, &QCheckBox::clicked, this, [this] { userChangedValue(); });
+    connect(checkBox_, &QCheckBox::toggled, this, [this] { emit valueChanged(); });
 }
 
 bool BooleanFieldEditor::booleanValue() const {

@@ -17,7 +17,6 @@ void FieldEditor::load() {
     }
     presentsDefault_ = false;
     doLoad();
-    emit valueChanged();
 }
 
 void FieldEditor::loadDefault() {
@@ -26,7 +25,6 @@ void FieldEditor::loadDefault() {
     }
     presentsDefault_ = true;
     doLoadDefault();
-    emit valueChanged();
 }
 
 void FieldEditor::store() {
@@ -47,9 +45,5 @@ QLabel* FieldEditor::createLabel(QWidget* parent) const {
     return label;
 }
 
-void FieldEditor::userChangedValue() {
-    presentsDefault_ = false;
-    emit valueChanged();
-}
 
 } // namespace prefs

@@ -47,7 +47,7 @@ public:
     virtual void fillIntoGrid(QGridLayout& grid, int row, int numColumns) = 0;
 
 signals:
-    // The value shown or its validity changed.
+    // The value shown changed, by the user or by the program.
     void valueChanged();
 
 protected:
@@ -55,8 +55,9 @@ protected:
     virtual void doLoadDefault() = 0;
     virtual void doStore() = 0;
 
-    // Called by subclasses when the user edits the value.
-    void userChangedValue();
+    // Called by subclasses when the user edits the value: it no longer
+    // presents the default.
+    void userChangedValue() { presentsDefault_ = false; }
 
     const QString& labelText() const noexcept { return labelText_; }
     // A label with the label text, named after the preference.

@@ -302,6 +302,14 @@ void PreferenceDialog::buttonPressed(int id) {
 }
 
 QWidget* PreferenceDialog::createButtonBar(QWidget* parent) {
+    QWidget* row = createButtonRow(parent);
+    // The filler keeps the buttons at the right edge.
+    addFiller(row);
+    createButtonsForButtonBar(row);
+    return row;
+}
+
+QWidget* PreferenceDialog::createButtonRow(QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setObjectName("buttonBar");
     auto* grid = new QGridLayout(row);
@@ -309,12 +317,17 @@ QWidget* PreferenceDialog::createButtonBar(QWidget* parent) {
                              convertHorizontalDLUsToPixels(7), convertVerticalDLUsToPixels(7));
     grid->setHorizontalSpacing(convertHorizontalDLUsToPixels(4));
     grid->setVerticalSpacing(convertVerticalDLUsToPixels(4));
-    // A filler that takes the spare width keeps the buttons at the right.
-    auto* filler = new QLabel(row);
-    grid->addWidget(filler, 0, 0);
-    grid->setColumnStretch(0, 1);
-    createButtonsForButtonBar(row);
     return row;
+}
+
+void PreferenceDialog::addFiller(QWidget* buttonRow) {
+    if (auto* grid = qobject_cast<QGridLayout*>(buttonRow->layout())) {
+        auto* filler = new QLabel(buttonRow);
+        filler->setObjectName("buttonBarFiller");
+        const int column = grid->count();
+        grid->addWidget(filler, 0, column);
+        grid->setColumnStretch(column, 1);
+    }
 }
 
 void PreferenceDialog::createButtonsForButtonBar(QWidget* buttonRow) {

@@ -94,6 +94,10 @@ protected:
     virtual void configureShell() {}
     // Builds the row of buttons; by default a filler, then OK and Cancel.
     virtual QWidget* createButtonBar(QWidget* parent);
+    // An empty row with a grid layout, margins and spacing in dialog units.
+    QWidget* createButtonRow(QWidget* parent);
+    // A label in the next column of the row that takes the spare width.
+    void addFiller(QWidget* buttonRow);
     // OK (the default button), then Cancel, each in a column of the row.
     void createButtonsForButtonBar(QWidget* buttonRow);
     // A push button with the label in a new column of the row (a

@@ -14,6 +14,7 @@ StringFieldEditor::StringFieldEditor(std::string preferenceName, const QString& 
     text_->setObjectName(QString::fromStdString(this->preferenceName()));
     label_->setBuddy(text_);
     connect(text_, &QLineEdit::textEdited, this, [this] { userChangedValue(); });
+    connect(text_, &QLineEdit::textChanged, this, [this] { emit valueChanged(); });
 }
 
 QString StringFieldEditor::stringValue() const {
