@@ -15,6 +15,10 @@ struct Expansion {
     std::string expanded;
 };
 
+void PrintTo(const Expansion& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class ExpandEnvironmentTest : public ::testing::TestWithParam<Expansion> {
 protected:
     static void SetUpTestSuite() {

@@ -1,0 +1,116 @@
+#include "narv/sys/Com.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <thread>
+#include <windows.h>
+
+using namespace narv::sys;
+
+namespace {
+
+enum class Apartment { none, single, multi };
+
+const char* nameOf(Apartment apartment) {
+    switch (apartment) {
+    case Apartment::none:
+        return "none";
+    case Apartment::single:
+        return "single-threaded";
+    case Apartment::multi:
+        return "multi-threaded";
+    }
+    return "?";
+}
+
+// The calling thread's apartment, probed without changing it: asking for a
+// multi-threaded apartment fails in a single-threaded one, and a successful
+// request is given back at once.
+Apartment apartment() {
+    const HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (result == RPC_E_CHANGED_MODE) {
+        return Apartment::single;
+    }
+    if (result == S_OK || result == S_FALSE) {
+        CoUninitialize();
+    }
+    return result == S_FALSE ? Apartment::multi : Apartment::none;
+}
+
+// Apartments belong to threads: each case gets a thread of its own so that
+// it neither sees nor leaves behind the state of another.
+void onFreshThread(const std::function<void()>& body) {
+    std::thread(body).join();
+}
+
+struct ApartmentCase {
+    const char* name;
+    Apartment before; // what the thread had joined by itself first
+    int initializes;  // calls of initializeCom
+    bool initialized; // comInitialized() after them
+    Apartment joined; // the apartment after them
+    Apartment after;  // the apartment after uninitializeCom
+};
+
+void PrintTo(const ApartmentCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ComApartmentTest : public ::testing::TestWithParam<ApartmentCase> {};
+
+} // namespace
+
+TEST_P(ComApartmentTest, LeavesOnlyWhatItJoined) {
+    const ApartmentCase& row = GetParam();
+    onFreshThread([&row] {
+        HRESULT own = S_OK;
+        if (row.before != Apartment::none) {
+            own = CoInitializeEx(nullptr, row.before == Apartment::single ? COINIT_APARTMENTTHREADED
+                                                                          : COINIT_MULTITHREADED);
+            ASSERT_EQ(own, S_OK);
+        }
+        for (int i = 0; i < row.initializes; ++i) {
+            initializeCom();
+        }
+        EXPECT_EQ(comInitialized(), row.initialized);
+        EXPECT_STREQ(nameOf(apartment()), nameOf(row.joined));
+
+        uninitializeCom();
+        EXPECT_FALSE(comInitialized());
+        EXPECT_STREQ(nameOf(apartment()), nameOf(row.after));
+        if (row.before != Apartment::none) {
+            CoUninitialize();
+        }
+        EXPECT_STREQ(nameOf(apartment()), nameOf(Apartment::none));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ComApartmentTest,
+    ::testing::Values(ApartmentCase{"AFreshThreadJoinsASingleThreadedApartmentAndLeavesIt", Apartment::none,
+                                    1, true, Apartment::single, Apartment::none},
+                      ApartmentCase{
+                          "AThreadAlreadyInASingleThreadedApartmentCountsAsJoinedAndKeepsItsOwnJoin",
+                          Apartment::single, 1, true, Apartment::single, Apartment::single},
+                      ApartmentCase{"AThreadInAMultiThreadedApartmentFailsAndIsNotTakenOutOfIt",
+                                    Apartment::multi, 1, false, Apartment::multi, Apartment::multi},
+                      ApartmentCase{"ASecondInitializeWhileJoinedNeedsNoSecondLeave", Apartment::none, 2,
+                                    true, Apartment::single, Apartment::none},
+                      ApartmentCase{"LeavingWithoutJoiningDoesNothing", Apartment::single, 0, false,
+                                    Apartment::single, Apartment::single}),
+    [](const ::testing::TestParamInfo<ApartmentCase>& row) { return std::string(row.param.name); });
+
+TEST(ComTest, TheApartmentCanBeJoinedAndLeftTwice) {
+    onFreshThread([] {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            initializeCom();
+            EXPECT_TRUE(comInitialized());
+            EXPECT_STREQ(nameOf(apartment()), nameOf(Apartment::single));
+            uninitializeCom();
+            EXPECT_FALSE(comInitialized());
+            EXPECT_STREQ(nameOf(apartment()), nameOf(Apartment::none));
+        }
+    });
+}
