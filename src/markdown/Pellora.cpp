@@ -1,1 +1,6 @@
-int main() { return 0; }
+// The program's entry: everything happens in runProcess.
+#include "markdown/Program.h"
+
+int main(int argc, char** argv) {
+    return markdown::runProcess(argc, argv);
+}

@@ -5,6 +5,7 @@
 // lines of its current page.
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 #include "prefs/PreferenceDialog.h"
@@ -28,6 +29,8 @@ public:
     // The process-wide main window; null before the first one is made and
     // after it is destroyed.
     static MainWindow* instance() noexcept;
+    // The icons of the program's windows: "soft32.ico", then "soft32.png".
+    static QIcon windowIcons();
 
     // The window the user sees (shown, hidden, minimised by the tray).
     QWidget* getShell() noexcept { return this; }

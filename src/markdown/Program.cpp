@@ -1,0 +1,132 @@
+#include "markdown/Program.h"
+
+#include <QWidget>
+#include <exception>
+#include <iostream>
+#include <memory>
+
+#include "markdown/PelloraApplication.h"
+#include "markdown/Util.h"
+#include "markdown/config/Config.h"
+#include "markdown/config/ImageManager.h"
+#include "markdown/window/MainWindow.h"
+#include "narv/core/Exception.h"
+#include "narv/sys/Com.h"
+#include "narv/sys/RegistryModule.h"
+#include "prefs/PreferenceManager.h"
+#include "prefs/PreferenceNode.h"
+
+namespace markdown {
+
+namespace {
+
+void printEscaped(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        narv::core::printUncaught(e);
+    } catch (...) {
+        std::cout << "Unknown exception" << std::endl;
+    }
+}
+
+} // namespace
+
+void addPageNodes(prefs::PreferenceManager& manager) {
+    struct Node {
+        const char* id;
+        const char* icon;
+        const char* pageClass;
+    };
+    static constexpr Node nodes[] = {
+        {"Markdown", "news16.png", "markdown.page.MarkdownPage.MarkdownPage"},
+        {"Study", "apply16.png", "markdown.page.StudyPage.StudyPage"},
+        {"About", "about16.png", "markdown.page.AboutPage.AboutPage"},
+        {"Products", "goDown16.png", "markdown.page.ProductsPage.ProductsPage"},
+    };
+    auto& images = config::ImageManager::instance();
+    std::vector<std::unique_ptr<prefs::PreferenceNode>> made;
+    for (const Node& node : nodes) {
+        made.push_back(std::make_unique<prefs::PreferenceNode>(
+            node.id, node.id, images.getDescriptor(node.icon).createIcon(), node.pageClass));
+    }
+    for (auto& node : made) {
+        manager.addToRoot(std::move(node));
+    }
+}
+
+void run(const std::vector<std::string>& args) {
+    if (args.size() > 2) {
+        return;
+    }
+    // The arguments are ignored: the toolkit sees the program path alone.
+    std::string programPath = args.empty() ? std::string("pellora-markdown") : args.front();
+    char* argv[] = {programPath.data(), nullptr};
+    int argc = 1;
+    PelloraApplication application(argc, argv);
+    // Only closing the main window ends the program; hiding it must not.
+    application.setQuitOnLastWindowClosed(false);
+
+    prefs::PreferenceManager manager;
+    auto hiddenShell = std::make_unique<QWidget>();
+    hiddenShell->setObjectName("hiddenTopShell");
+    hiddenShell->setWindowIcon(window::MainWindow::windowIcons());
+    addPageNodes(manager);
+
+    // A child of the hidden shell, disposed with it.
+    auto* mainWindow = new window::MainWindow(hiddenShell.get(), manager);
+    mainWindow->setPreferenceStore(&config::config().getStore());
+
+    mainWindow->openAndWait();
+    hiddenShell.reset();
+}
+
+int pelloraMain(const std::vector<std::string>& args) {
+    std::exception_ptr failure;
+    try {
+        run(args);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The shortcuts are still written; the interface's exception is the
+        // one that leaves.
+        try {
+            writeShortcuts();
+        } catch (...) {
+            printEscaped(std::current_exception());
+        }
+        std::rethrow_exception(failure);
+    }
+    writeShortcuts();
+    return 0;
+}
+
+int runProcess(int argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    try {
+        config::initSettingsModule();
+        // The window-switching lookup of other builds has no effect and is
+        // left out.
+        narv::sys::initRegistryModule();
+        narv::sys::initializeCom();
+    } catch (...) {
+        // No module end runs: the settings file is not saved.
+        printEscaped(std::current_exception());
+        return 1;
+    }
+
+    int exitCode = 1;
+    try {
+        exitCode = pelloraMain(args);
+    } catch (...) {
+        printEscaped(std::current_exception());
+        exitCode = 1;
+    }
+
+    narv::sys::uninitializeCom();
+    config::closeSettingsModule();
+    return exitCode;
+}
+
+} // namespace markdown
