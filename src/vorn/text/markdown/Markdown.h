@@ -1,0 +1,115 @@
+// The binding to the discount Markdown engine: one engine document per text.
+//
+// The flag word uses the engine's 1.x numbering (0x100 no header lines,
+// 0x200 four-column tabs, 0x1000 table of contents); the binding translates
+// it to the installed engine's own flag names before every engine call.
+#pragma once
+
+#include "narv/core/Exception.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorn::text::markdown {
+
+// The one error of the binding; its message starts with the binding's
+// class name "vorn.text.markdown.Markdown.Markdown" and a blank.
+class MarkdownException : public narv::core::TextException {
+public:
+    explicit MarkdownException(std::string message,
+                               std::source_location where = std::source_location::current())
+        : TextException(std::move(message), where) {}
+};
+
+// Bits of the flag word that the binding knows. No other bit is ever set.
+inline constexpr std::uint32_t flagNolinks = 0x1;
+inline constexpr std::uint32_t flagNoimage = 0x2;
+inline constexpr std::uint32_t flagNopants = 0x4;
+inline constexpr std::uint32_t flagNohtml = 0x8;
+inline constexpr std::uint32_t flagStrict = 0x10;
+inline constexpr std::uint32_t flagTagtext = 0x20;
+inline constexpr std::uint32_t flagNoExt = 0x40;
+inline constexpr std::uint32_t flagCdata = 0x80;
+inline constexpr std::uint32_t flagNoheader = 0x100;
+inline constexpr std::uint32_t flagTabstop = 0x200;
+inline constexpr std::uint32_t flagToc = 0x1000;
+
+// The installed engine's flags for a flag word: each known bit becomes the
+// engine flag of the same name (a table of contents also asks for id
+// attributes on the headings); unknown bits are dropped.
+std::uint32_t engineFlags(std::uint32_t flags) noexcept;
+
+// The engine recurses once per nesting level of block quotes and lists and
+// runs out of stack at about 37 400 levels on an 8 MB stack (about 224 bytes
+// per level). Texts that may nest deeper than this are refused.
+inline constexpr std::size_t maxNestingDepth = 10000;
+
+// The engine releases a document recursively, one stack frame per line; the
+// binding gives long texts a stack of their own for that, up to this many
+// lines (a 1 GB stack). Longer texts are refused.
+inline constexpr std::size_t maxLines = std::size_t{1} << 24;
+
+// An upper bound of the block nesting the engine can build from the text:
+// per line, every four columns of indentation and every block quote or list
+// marker at the line's start count as one level.
+std::size_t nestingDepth(std::string_view text) noexcept;
+
+// One engine document, made from a text and a flag word, released when the
+// object is destroyed. The first read operation compiles the document; the
+// others reuse it.
+class Markdown {
+public:
+    // Raises MarkdownException when the engine cannot make a document, or
+    // when the text is too long or nested too deeply for the engine.
+    Markdown(std::string text, std::uint32_t flags);
+    virtual ~Markdown();
+    Markdown(const Markdown&) = delete;
+    Markdown& operator=(const Markdown&) = delete;
+
+    // Changes nothing already compiled; the header and table-of-contents
+    // tests read the current word.
+    virtual void setFlags(std::uint32_t flags) { flags_ = flags; }
+    virtual std::uint32_t flags() const { return flags_; }
+
+    // The HTML body, a copy; none when the engine has none.
+    virtual std::optional<std::string> body();
+    // A base address for relative links.
+    virtual Markdown& setBase(const std::string& url);
+    // The "%" header lines: the engine's own text, valid while this object
+    // lives. None when the flag word holds 0x100 or the line is absent.
+    virtual std::optional<std::string_view> title();
+    virtual std::optional<std::string_view> author();
+    virtual std::optional<std::string_view> date();
+    // The table of contents, a copy; none unless the flag word holds 0x1000.
+    virtual std::optional<std::string> toc();
+    // The style blocks collected from the text, a copy.
+    virtual std::optional<std::string> css();
+
+    // The class name that starts every message of this binding.
+    static constexpr std::string_view className = "vorn.text.markdown.Markdown.Markdown";
+
+protected:
+    [[noreturn]] virtual void error(std::string_view message) const;
+    virtual void compile();
+
+private:
+    // Run once, by the constructor.
+    void parse();
+    // Run once, by the destructor.
+    void close() noexcept;
+    // One of the "%" header lines through the engine's getter for it.
+    std::optional<std::string_view> headerLine(char* (*line)(void*));
+
+    void* document_ = nullptr; // the engine's MMIOT, owned
+    std::string text_;
+    std::size_t lines_ = 0;
+    std::string base_; // the engine keeps a pointer to it
+    std::optional<std::string> html_;
+    std::uint32_t flags_;
+    bool compiled_ = false;
+};
+
+} // namespace vorn::text::markdown
