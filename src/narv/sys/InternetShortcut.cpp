@@ -1,12 +1,10 @@
 #include "narv/sys/InternetShortcut.h"
 
 #include "narv/core/Exception.h"
+#include "narv/sys/AtomicWrite.h"
 #include "narv/sys/SpecialPath.h"
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <system_error>
 
 namespace narv::sys {
@@ -28,27 +26,6 @@ void appendLine(std::string& text, const char* key, const std::string& value) {
     text += '=';
     text += value;
     text += "\r\n";
-}
-
-[[noreturn]] void fail(const std::string& target, const std::string& reason) {
-    throw narv::core::IOException(target + " :: " + reason);
-}
-
-// The streams leave the reason of a failed open or write in errno, when at all.
-std::string streamFailure(int code) {
-    return code == 0 ? std::string("the file cannot be written") : std::generic_category().message(code);
-}
-
-fs::path temporaryBeside(const fs::path& file) {
-    std::random_device random;
-    for (;;) {
-        fs::path temporary = file;
-        temporary += "." + std::to_string(random()) + ".tmp";
-        std::error_code error;
-        if (!fs::exists(temporary, error)) {
-            return temporary;
-        }
-    }
 }
 
 } // namespace
@@ -85,29 +62,7 @@ void InternetShortcut::save(const std::string& path, bool overwrite) {
     if (!overwrite && fs::exists(file, error)) {
         return;
     }
-    const std::string text = shortcutText();
-
-    const fs::path temporary = temporaryBeside(file);
-    {
-        errno = 0;
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            fail(target, streamFailure(errno));
-        }
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            const int written = errno;
-            fs::remove(temporary, error);
-            fail(target, streamFailure(written));
-        }
-    }
-    fs::rename(temporary, file, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        fail(target, error.message());
-    }
+    writeFileAtomically(target, shortcutText());
 }
 
 } // namespace narv::sys

@@ -25,9 +25,9 @@ public:
 
     // Writes shortcutText() to path + ".url". Without overwrite an existing
     // file (or folder) of that name is left as it is and nothing is written.
-    // The text goes to a temporary file beside the target first and is then
-    // renamed over it, so the target is never left half written. Raises
-    // narv::core::IOException when the file cannot be written.
+    // The text replaces the file in one step (writeFileAtomically), so the
+    // target is never left half written. Raises narv::core::IOException
+    // ("<file> :: <system message>") when the file cannot be written.
     virtual void save(const std::string& path, bool overwrite);
 
     std::string baseUrl;
