@@ -10,6 +10,7 @@
 #include "markdown/config/Config.h"
 #include "markdown/config/ImageManager.h"
 #include "markdown/window/MainWindow.h"
+#include "markdown/window/TrayWindow.h"
 #include "narv/core/Exception.h"
 #include "narv/sys/Com.h"
 #include "narv/sys/RegistryModule.h"
@@ -76,6 +77,7 @@ void run(const std::vector<std::string>& args) {
     // A child of the hidden shell, disposed with it.
     auto* mainWindow = new window::MainWindow(hiddenShell.get(), manager);
     mainWindow->setPreferenceStore(&config::config().getStore());
+    const window::TrayWindow tray(hiddenShell.get());
 
     mainWindow->openAndWait();
     hiddenShell.reset();

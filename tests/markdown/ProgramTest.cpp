@@ -1,0 +1,135 @@
+// The program as a whole, run as a child process from a folder of the
+// test's own (its program folder) with a data folder of the test's own.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+
+#include "support/ScopedSettingsModule.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::ScopedSettingsModule;
+
+struct Outcome {
+    bool finished = false;
+    int exitCode = -1;
+    std::string output; // standard output
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        QDir().mkpath(programFolder());
+        program = programFolder() + "/pellora-markdown";
+        ASSERT_TRUE(QFile::copy(PELLORA_PROGRAM, program));
+    }
+
+    QString programFolder() const { return root.filePath("program"); }
+    QString dataHome() const { return root.filePath("data"); }
+    std::string dataFile(const char* name) const {
+        return (dataHome() + "/Quenby/Pellora-Markdown/" + name).toStdString();
+    }
+    std::string programFile(const char* name) const { return (programFolder() + "/" + name).toStdString(); }
+    static std::optional<std::string> read(const std::string& path) { return ScopedSettingsModule::read(path); }
+
+    // Runs the program; one that does not end within the time is killed.
+    Outcome run(const QStringList& arguments, int waitMs = 60000,
+                std::function<void()> inChild = nullptr) const {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", dataHome());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        if (inChild) {
+            process.setChildProcessModifier(inChild);
+        }
+        process.start(program, arguments);
+        Outcome outcome;
+        outcome.finished = process.waitForFinished(waitMs);
+        if (!outcome.finished) {
+            process.kill();
+            process.waitForFinished();
+            return outcome;
+        }
+        outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.output = process.readAllStandardOutput().toStdString();
+        return outcome;
+    }
+
+    QTemporaryDir root;
+    QString program;
+};
+
+TEST_F(ProgramTest, MoreThanTwoArgumentsRunOnlyTheStartAndExitSteps) {
+    const Outcome outcome = run({"one", "two"});
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(read(dataFile("Markdown.config")), "") << "saved at exit, with nothing set";
+    EXPECT_TRUE(read(dataFile("log.txt")));
+    const auto home = read(programFile("Pellora_Home.url"));
+    ASSERT_TRUE(home);
+    EXPECT_NE(home->find("\r\nURL=http"), std::string::npos);
+    EXPECT_TRUE(read(programFile("How_to_Pellora.url")));
+}
+
+TEST_F(ProgramTest, ShortcutsAreWrittenOnceAndNeverReplaced) {
+    ASSERT_EQ(run({"one", "two"}).exitCode, 0);
+    const auto howTo = read(programFile("How_to_Pellora.url"));
+    {
+        QFile home(QString::fromStdString(programFile("Pellora_Home.url")));
+        ASSERT_TRUE(home.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        home.write("[InternetShortcut]\r\nURL=https://mine.example/");
+    }
+    ASSERT_EQ(run({"one", "two", "three"}).exitCode, 0);
+    EXPECT_EQ(read(programFile("Pellora_Home.url")), "[InternetShortcut]\r\nURL=https://mine.example/");
+    EXPECT_EQ(read(programFile("How_to_Pellora.url")), howTo);
+}
+
+TEST_F(ProgramTest, OneArgumentIsIgnoredAndTheInterfaceRuns) {
+    // The interface only ends when its window closes, so the program is
+    // still running when the time is up.
+    const Outcome outcome = run({"ignored"}, 3000);
+    EXPECT_FALSE(outcome.finished);
+    EXPECT_FALSE(read(programFile("Pellora_Home.url"))) << "no exit step ran";
+}
+
+TEST_F(ProgramTest, UnwritableShortcutPrintsTheExceptionAndStillSavesTheSettings) {
+    // Files may not grow in the child: the first shortcut cannot be written
+    // (root included), while the empty settings file still can.
+    const Outcome outcome = run({"one", "two"}, 60000, [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+    });
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.output.find("IOException@"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("Pellora_Home.url"), std::string::npos) << outcome.output;
+    EXPECT_EQ(read(dataFile("Markdown.config")), "") << "the settings module's end still ran";
+    EXPECT_FALSE(fs::exists(programFile("How_to_Pellora.url"))) << "the second is not attempted";
+}
+
+TEST_F(ProgramTest, FailedModuleStartEndsTheProcessWithoutAnyModuleEnd) {
+    // The log cannot be opened when a folder stands in its place.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dataFile("log.txt"))));
+    const Outcome outcome = run({"one", "two"});
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.output.find("Exception@"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("log.txt"), std::string::npos) << outcome.output;
+    EXPECT_FALSE(fs::exists(dataFile("Markdown.config"))) << "not saved";
+    EXPECT_FALSE(fs::exists(programFile("Pellora_Home.url"))) << "main never ran";
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// The web-page and syntax-document actions, against a recording stand-in
+// for xdg-open: no real browser or viewer is ever started.
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "markdown/config/Config.h"
+#include "markdown/window/MainWindow.h"
+#include "prefs/PreferenceManager.h"
+#include "support/FakeOpener.h"
+#include "support/ScopedSettingsModule.h"
+
+namespace {
+
+namespace config = markdown::config;
+using Call = support::FakeOpener::Call;
+
+// What the opener receives for a document.
+std::string documentArgument(const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded().toStdString();
+}
+
+class ConfigActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        opener.clear();
+        removeSyntaxDocuments();
+        // Waits watch the main window's hidden shell.
+        new markdown::window::MainWindow(hiddenShell.get(), manager);
+    }
+    void TearDown() override { removeSyntaxDocuments(); }
+
+    static void removeSyntaxDocuments() {
+        std::filesystem::remove(config::syntaxTxtPath());
+        std::filesystem::remove(config::syntaxHtmlPath());
+    }
+    static void put(const std::string& path) { std::ofstream(path) << "# Syntax\n"; }
+
+    support::FakeOpener& opener = support::FakeOpener::instance();
+    support::ScopedSettingsModule settings;
+    prefs::PreferenceManager manager;
+    std::unique_ptr<QWidget> hiddenShell = std::make_unique<QWidget>();
+};
+
+struct SyntaxCase {
+    const char* name;
+    bool text;
+    bool html;
+};
+
+class ShowSyntaxTest : public ConfigActionsTest, public ::testing::WithParamInterface<SyntaxCase> {};
+
+// The wait is ended early by the hidden shell going away; what happens
+// before and after it is what counts here.
+TEST_P(ShowSyntaxTest, OpensTheTextAtOnceAndAfterTheWaitTheHtmlOrTheHowToPage) {
+    const SyntaxCase& c = GetParam();
+    if (c.text) {
+        put(config::syntaxTxtPath());
+    }
+    if (c.html) {
+        put(config::syntaxHtmlPath());
+    }
+    std::vector<Call> before;
+    QTimer::singleShot(0, [&] {
+        before = opener.waitForCalls(c.text ? 1 : 0);
+        // Nothing more arrives while the wait runs.
+        before = opener.waitForCalls(before.size() + 1, 300);
+        hiddenShell.reset();
+    });
+    config::config().showSyntax();
+
+    std::vector<Call> expectedBefore;
+    if (c.text) {
+        expectedBefore.push_back({documentArgument(config::syntaxTxtPath())});
+    }
+    EXPECT_EQ(before, expectedBefore);
+    std::vector<Call> expected = expectedBefore;
+    expected.push_back({c.html ? documentArgument(config::syntaxHtmlPath()) : config::howToUrl()});
+    EXPECT_EQ(opener.waitForCalls(expected.size()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, ShowSyntaxTest,
+                         ::testing::Values(SyntaxCase{"Both", true, true}, SyntaxCase{"Neither", false, false},
+                                           SyntaxCase{"OnlyHtml", false, true},
+                                           SyntaxCase{"OnlyText", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigActionsTest, ShowSyntaxWaitsFiveSecondsBetweenTheDocuments) {
+    put(config::syntaxTxtPath());
+    put(config::syntaxHtmlPath());
+    QElapsedTimer clock;
+    clock.start();
+    config::config().showSyntax();
+    EXPECT_GE(clock.elapsed(), 5000);
+    EXPECT_EQ(opener.waitForCalls(2), (std::vector<Call>{{documentArgument(config::syntaxTxtPath())},
+                                                         {documentArgument(config::syntaxHtmlPath())}}));
+}
+
+TEST_F(ConfigActionsTest, WebPagesOpenTheirAddressesUnchanged) {
+    config::config().openHome();
+    opener.waitForCalls(1);
+    config::config().openHowTo();
+    opener.waitForCalls(2);
+    config::config().openUrl("https://www.quenby.example/find?q=a+b&lang=en#top");
+    EXPECT_EQ(opener.waitForCalls(3), (std::vector<Call>{{config::homeUrl()},
+                                                         {config::howToUrl()},
+                                                         {"https://www.quenby.example/find?q=a+b&lang=en#top"}}));
+}
+
+} // namespace
