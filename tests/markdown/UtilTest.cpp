@@ -112,6 +112,10 @@ struct NestedCase {
     std::uint32_t innerMs; // an error: waits twice as long
 };
 
+void PrintTo(const NestedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class NestedReportTest : public ReportTest, public ::testing::WithParamInterface<NestedCase> {};
 
 TEST_P(NestedReportTest, EachWaitEndsAtItsOwnTimeAndTheOuterNotBeforeTheInner) {

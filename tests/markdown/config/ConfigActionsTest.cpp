@@ -1,8 +1,14 @@
 // The web-page and syntax-document actions, against a recording stand-in
 // for xdg-open: no real browser or viewer is ever started.
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -54,11 +60,30 @@ struct SyntaxCase {
     bool html;
 };
 
-class ShowSyntaxTest : public ConfigActionsTest, public ::testing::WithParamInterface<SyntaxCase> {};
+void PrintTo(const SyntaxCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The syntax documents lie in the program folder, which test programs
+// running side by side share: these tests run only in a copy of this
+// program in a folder of its own (ShowSyntaxInItsOwnProgramFolder).
+constexpr const char* ownFolderVariable = "PELLORA_TEST_OWN_PROGRAM_FOLDER";
+
+class ShowSyntaxTest : public ConfigActionsTest {
+protected:
+    void SetUp() override {
+        if (std::getenv(ownFolderVariable) == nullptr) {
+            GTEST_SKIP() << "runs in a program folder of its own";
+        }
+        ConfigActionsTest::SetUp();
+    }
+};
+
+class ShowSyntaxCaseTest : public ShowSyntaxTest, public ::testing::WithParamInterface<SyntaxCase> {};
 
 // The wait is ended early by the hidden shell going away; what happens
 // before and after it is what counts here.
-TEST_P(ShowSyntaxTest, OpensTheTextAtOnceAndAfterTheWaitTheHtmlOrTheHowToPage) {
+TEST_P(ShowSyntaxCaseTest, OpensTheTextAtOnceAndAfterTheWaitTheHtmlOrTheHowToPage) {
     const SyntaxCase& c = GetParam();
     if (c.text) {
         put(config::syntaxTxtPath());
@@ -85,13 +110,13 @@ TEST_P(ShowSyntaxTest, OpensTheTextAtOnceAndAfterTheWaitTheHtmlOrTheHowToPage) {
     EXPECT_EQ(opener.waitForCalls(expected.size()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, ShowSyntaxTest,
+INSTANTIATE_TEST_SUITE_P(Documents, ShowSyntaxCaseTest,
                          ::testing::Values(SyntaxCase{"Both", true, true}, SyntaxCase{"Neither", false, false},
                                            SyntaxCase{"OnlyHtml", false, true},
                                            SyntaxCase{"OnlyText", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ConfigActionsTest, ShowSyntaxWaitsFiveSecondsBetweenTheDocuments) {
+TEST_F(ShowSyntaxTest, WaitsFiveSecondsBetweenTheDocuments) {
     put(config::syntaxTxtPath());
     put(config::syntaxHtmlPath());
     QElapsedTimer clock;
@@ -111,6 +136,23 @@ TEST_F(ConfigActionsTest, WebPagesOpenTheirAddressesUnchanged) {
     EXPECT_EQ(opener.waitForCalls(3), (std::vector<Call>{{config::homeUrl()},
                                                          {config::howToUrl()},
                                                          {"https://www.quenby.example/find?q=a+b&lang=en#top"}}));
+}
+
+TEST(ShowSyntax, InItsOwnProgramFolder) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath("markdown_tests");
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(ownFolderVariable, "1");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(environment);
+    child.start(copy, {"--gtest_filter=*ShowSyntax*Test.*"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const std::string output = child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 5 tests."), std::string::npos) << output;
 }
 
 } // namespace
