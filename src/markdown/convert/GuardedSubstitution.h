@@ -1,0 +1,40 @@
+// One left-to-right walk that replaces the occurrences of a macro which its
+// neighbouring bytes allow.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace markdown::convert {
+
+// A guard byte of 0xFF is not used; callers pass -1 for it.
+inline constexpr int noGuard = -1;
+
+class GuardedSubstitution {
+public:
+    // The three texts are viewed, not copied: they must outlive the walk.
+    // Each guard is a byte, or noGuard.
+    GuardedSubstitution(std::string_view source, std::string_view replacement, std::string_view macro,
+                        int requiredBefore, int requiredAfter, int forbiddenBefore,
+                        int forbiddenAfter) noexcept;
+
+    // Hands each piece of the output, in order, to the consumer. A non-zero
+    // result of the consumer ends the walk at once and is returned;
+    // otherwise the walk returns 0.
+    int forEachPiece(const std::function<int(std::string_view)>& consumer) const;
+
+private:
+    // Whether the guards let the occurrence at pos be replaced.
+    bool accepts(std::size_t pos) const noexcept;
+
+    std::string_view source_;
+    std::string_view replacement_;
+    std::string_view macro_;
+    std::uint8_t requiredBefore_;
+    std::uint8_t requiredAfter_;
+    std::uint8_t forbiddenBefore_;
+    std::uint8_t forbiddenAfter_;
+};
+
+} // namespace markdown::convert

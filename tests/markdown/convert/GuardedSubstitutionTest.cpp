@@ -1,0 +1,81 @@
+#include "markdown/convert/GuardedSubstitution.h"
+
+#include "markdown/convert/Convert.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+using markdown::convert::GuardedSubstitution;
+using markdown::convert::noGuard;
+using markdown::convert::substituteMacro;
+
+namespace {
+
+struct Row {
+    const char* name;
+    std::string source;
+    std::string macro;
+    std::string replacement;
+    int requiredBefore, requiredAfter, forbiddenBefore, forbiddenAfter;
+    std::string expected;
+};
+
+constexpr int bq = '`';
+
+class SubstituteMacro : public testing::TestWithParam<Row> {};
+
+TEST_P(SubstituteMacro, GivesTheExpectedText) {
+    const Row& r = GetParam();
+    EXPECT_EQ(substituteMacro(r.source, r.macro, r.replacement, r.requiredBefore, r.requiredAfter,
+                              r.forbiddenBefore, r.forbiddenAfter),
+              r.expected);
+}
+
+const Row rows[] = {
+    {"EveryUnguardedOccurrenceIsReplaced", "a%%mb%%m", "%%m", "X", noGuard, noGuard, noGuard, noGuard,
+     "aXbX"},
+    {"MacroAtStartAndEndHasNoNeighbourThere", "%%m mid %%m", "%%m", "X", noGuard, noGuard, bq, bq, "X mid X"},
+    {"BackquoteBeforeKeepsTheMacro", "`%%m", "%%m", "X", noGuard, noGuard, bq, bq, "`%%m"},
+    {"BackquoteAfterKeepsTheMacro", "%%m`", "%%m", "X", noGuard, noGuard, bq, bq, "%%m`"},
+    {"BackquotesAroundKeepTheMacro", "`%%m`", "%%m", "X", noGuard, noGuard, bq, bq, "`%%m`"},
+    {"LettersAroundDoNotGuard", "a%%mb", "%%m", "X", noGuard, noGuard, bq, bq, "aXb"},
+    {"RequiredBeforeMissingAtStart", "%%m", "%%m", "X", '[', noGuard, noGuard, noGuard, "%%m"},
+    {"RequiredBeforePresent", "[%%m [%%m", "%%m", "X", '[', noGuard, noGuard, noGuard, "[X [X"},
+    {"RequiredAfterMissingAtEnd", "%%m] %%m", "%%m", "X", noGuard, ']', noGuard, noGuard, "X] %%m"},
+    {"RequiredAndForbiddenTogether", "[%%m` [%%m]", "%%m", "X", '[', noGuard, noGuard, bq, "[%%m` [X]"},
+    {"OneByteMacro", "a$b$$`$", "$", "<>", noGuard, noGuard, bq, bq, "a<>b<>$`$"},
+    {"OneByteMacroIsItsOwnForbiddenNeighbour", "``", "`", "Q", noGuard, noGuard, bq, bq, "``"},
+    {"EmptyMacroGivesTheSourceWhole", "abc", "", "X", noGuard, noGuard, noGuard, noGuard, "abc"},
+    {"EmptySourceGivesEmptyText", "", "%%m", "X", noGuard, noGuard, noGuard, noGuard, ""},
+    {"EmptyReplacementRemoves", "a%%mb", "%%m", "", noGuard, noGuard, noGuard, noGuard, "ab"},
+    {"OccurrencesDoNotOverlap", "%%%%%%", "%%%%", "X", noGuard, noGuard, noGuard, noGuard, "X%%"},
+    {"ReplacementIsNotSearchedAgain", "%%m", "%%m", "%%m%%m", noGuard, noGuard, noGuard, noGuard, "%%m%%m"},
+    {"BytesAreComparedExactly", "%%M%%m\xFE%%m", "%%m", "X", noGuard, noGuard, noGuard, '\xFE',
+     "%%M%%m\xFEX"},
+    {"HighGuardBytesWorkAsCharOrAsByte", "\xFE%%m%%m", "%%m", "X", noGuard, noGuard, 0xFE, noGuard,
+     "\xFE%%mX"},
+    {"PartialMacroAtEndStays", "abc%%", "%%m", "X", noGuard, noGuard, noGuard, noGuard, "abc%%"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SubstituteMacro, testing::ValuesIn(rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GuardedSubstitution, HandsOverPiecesInOrderIncludingEmptyOnes) {
+    const GuardedSubstitution walk("%%m-`%%m", "R", "%%m", noGuard, noGuard, bq, bq);
+    std::vector<std::string> pieces;
+    EXPECT_EQ(walk.forEachPiece([&](std::string_view piece) {
+        pieces.emplace_back(piece);
+        return 0;
+    }),
+              0);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"", "R", "-`", "%%m", ""}));
+}
+
+TEST(GuardedSubstitution, NonZeroFromTheConsumerEndsTheWalk) {
+    const GuardedSubstitution walk("a%%mb%%mc", "R", "%%m", noGuard, noGuard, noGuard, noGuard);
+    int calls = 0;
+    EXPECT_EQ(walk.forEachPiece([&](std::string_view) { return ++calls == 2 ? 7 : 0; }), 7);
+    EXPECT_EQ(calls, 2);
+}
+
+} // namespace
