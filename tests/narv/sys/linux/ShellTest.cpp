@@ -1,0 +1,128 @@
+#include "narv/sys/Shell.h"
+
+#include "support/FakeOpener.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using narv::sys::openFailed;
+using narv::sys::openInBrowser;
+using narv::sys::shellOpen;
+using support::FakeOpener;
+
+namespace {
+
+class OpenerTest : public ::testing::Test {
+protected:
+    void SetUp() override { opener.clear(); }
+
+    // Opens a known address and waits for it: a refused opening that had
+    // started the opener anyway would have been recorded before it.
+    std::vector<FakeOpener::Call> callsUpToSentinel() {
+        const std::string sentinel = "http://sentinel.example/";
+        EXPECT_GT(openInBrowser(sentinel), 32);
+        auto calls = opener.waitForCalls(1);
+        EXPECT_FALSE(calls.empty());
+        if (!calls.empty() && calls.back() == FakeOpener::Call{sentinel}) {
+            calls.pop_back();
+        }
+        return calls;
+    }
+
+    FakeOpener& opener = FakeOpener::instance();
+};
+
+struct Address {
+    const char* name;
+    std::string address;
+    std::string received;
+};
+
+class BrowserAddressTest : public OpenerTest, public ::testing::WithParamInterface<Address> {};
+
+} // namespace
+
+TEST_P(BrowserAddressTest, TheOpenerReceivesTheAddressAsItsOneArgument) {
+    EXPECT_GT(openInBrowser(GetParam().address), 32);
+    const auto calls = opener.waitForCalls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], FakeOpener::Call{GetParam().received});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BrowserAddressTest,
+    ::testing::Values(Address{"APlainAddressArrivesUnchanged", "http://example.com/path?q=1",
+                              "http://example.com/path?q=1"},
+                      Address{"BlanksAreEncodedSoTheyCannotSplitTheAddress", "http://example.com/a b?q=c d",
+                              "http://example.com/a%20b?q=c%20d"},
+                      Address{"QuotesAreEncodedSoTheyCannotEndTheArgument",
+                              "http://example.com/?q=\"x\" -y \"z",
+                              "http://example.com/?q=%22x%22%20-y%20%22z"},
+                      Address{"ASwitchLikeTailStaysInsideTheAddress", "http://example.com/ --new-window",
+                              "http://example.com/%20--new-window"},
+                      Address{"AQueryAndAFragmentStayWhole", "https://example.com/p?a=1&b=-2#top",
+                              "https://example.com/p?a=1&b=-2#top"},
+                      Address{"ABareHostIsReadAsAWebAddress", "www.example.com", "http://www.example.com"}),
+    [](const ::testing::TestParamInfo<Address>& row) { return std::string(row.param.name); });
+
+class RefusedAddressTest : public OpenerTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RefusedAddressTest, TextThatMakesNoAddressStartsNothing) {
+    EXPECT_EQ(openInBrowser(GetParam()), openFailed);
+    EXPECT_TRUE(callsUpToSentinel().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedAddressTest,
+                         ::testing::Values("-new-window http://example.com", "--help", "-", "", "   "));
+
+TEST_F(OpenerTest, AFileReachesTheOpenerAsOneFileUrlWhateverItsName) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("-a b \"c\" 'd'.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    EXPECT_GT(shellOpen(path.toStdString()), 32);
+    const auto calls = opener.waitForCalls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].size(), 1u);
+    const QString received = QString::fromStdString(calls[0][0]);
+    EXPECT_TRUE(received.startsWith("file:///")) << calls[0][0];
+    EXPECT_FALSE(received.contains(' ')) << calls[0][0];
+    EXPECT_EQ(QUrl(received).toLocalFile(), path);
+}
+
+TEST_F(OpenerTest, ARelativeFileIsOpenedByItsFullPath) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("doc.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto result = shellOpen("doc.txt");
+    QDir::setCurrent(previous);
+
+    EXPECT_GT(result, 32);
+    const auto calls = opener.waitForCalls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0],
+              FakeOpener::Call{QUrl::fromLocalFile(dir.filePath("doc.txt")).toString().toStdString()});
+}
+
+TEST_F(OpenerTest, AMissingFileFailsAndStartsNothing) {
+    QTemporaryDir dir;
+    EXPECT_EQ(shellOpen(dir.filePath("missing.txt").toStdString()), openFailed);
+    EXPECT_EQ(shellOpen(""), openFailed);
+    EXPECT_TRUE(callsUpToSentinel().empty());
+}
+
+TEST_F(OpenerTest, NoOpenerOnThePathFails) {
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    const auto result = openInBrowser("http://example.com/");
+    qputenv("PATH", path);
+    EXPECT_EQ(result, openFailed);
+}
