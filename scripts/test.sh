@@ -33,6 +33,9 @@ mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1 </dev/null
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine wineboot -i >/dev/null 2>&1 </dev/null || true
+# Without a display, the first window of every test program (the waits'
+# message-only windows) would wait 10 s for a desktop; the null driver has none.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null || true
 # Building runs the test programs under Wine to list their tests.
 cmake --preset "win32$suffix"
 cmake --build --preset "win32$suffix"

@@ -31,4 +31,18 @@ std::string programFile();
 // written as the platform's own.
 std::string programFolder();
 
+#ifdef _WIN32
+// A browser program: Internet Explorer at its usual place on drive C: or
+// D:, else the program named by HKEY_CLASSES_ROOT\HTTP\shell\open\command
+// when that value is just a path (quoted or not) that exists; else empty.
+// Raises RegistryException when access to that key is denied.
+// (Linux opens addresses with xdg-open and needs no lookup.)
+std::string findBrowser();
+
+// The named value of the key "Shell Folders" below HKEY_LOCAL_MACHINE
+// SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer, expanded; empty
+// when the key or the value is missing.
+std::string shellFolder(const std::string& valueName);
+#endif
+
 } // namespace narv::sys
