@@ -1,7 +1,11 @@
 // Waits that keep the interface alive while an event handler holds.
 //
-// Win32: the thread's message queue (PeekMessageW) and GetTickCount.
-// Linux: a nested Qt event loop ended by a timer, so the wait does not spin.
+// Win32: the thread's message queue (PeekMessageW) and GetTickCount; the
+// waits pass over the queue again and again without sleeping.
+// Linux: a nested Qt event loop ended by a timer, the shell's destruction or
+// the application quitting, so the wait blocks between events and does not
+// spin. Waits nest: one started by a handler inside another returns at its
+// own time, and the outer one then runs on until its own time has passed.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +27,8 @@ using ShellHandle = QWidget*;
 
 // Dispatches every pending message; true when the queue is empty, false
 // after a quit message was taken and dispatched.
+// Linux: processes the pending events once; false when the application is
+// quitting.
 bool pumpMessages();
 
 // Dispatches messages until the milliseconds have passed (true) or a quit
@@ -31,7 +37,9 @@ bool pumpFor(std::uint32_t milliseconds);
 
 // Dispatches messages until the milliseconds have passed (true). Ends early
 // with false when the shell is null, has been destroyed, or a quit message
-// was dispatched. 0 milliseconds returns true at once.
+// was dispatched (Linux: the application quits, or had been asked to before
+// the wait). 0 milliseconds returns true at once, dispatching nothing. The
+// shell must be null or alive when the wait starts.
 bool sleepPumping(ShellHandle shell, std::uint32_t milliseconds);
 
 } // namespace narv::sys
