@@ -84,9 +84,12 @@ private:
     prefs::PreferenceStore store_;
 };
 
-// The process-wide store; exists between initSettingsModule and process end.
+// The process-wide store; exists from initSettingsModule to process end.
+// Raises narv::core::Exception when the module has not been started.
 Config& config();
-// The logger "markdown" at level Info, writing into log.txt.
+// The logger "markdown" at level Info, writing into log.txt between the
+// module's start and end (entries are dropped outside that time). Pass the
+// message as a std::string: it is then logged word for word, "{}" and all.
 spdlog::logger& logger();
 
 // Paths, recomputed at every call. dataFolder ends with a separator.

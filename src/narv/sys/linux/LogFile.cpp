@@ -13,8 +13,10 @@ namespace narv::sys {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& path, int error) {
-    throw narv::core::IOException(path + " :: " + std::strerror(error));
+// Where the caller failed, not this helper, is what the report names.
+[[noreturn]] void fail(const std::string& path, int error,
+                       std::source_location where = std::source_location::current()) {
+    throw narv::core::IOException(path + " :: " + std::strerror(error), where);
 }
 
 int openLocked(const std::string& path, int flags) {

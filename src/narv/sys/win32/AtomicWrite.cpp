@@ -10,8 +10,10 @@ namespace narv::sys {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& path, unsigned long code) {
-    throw narv::core::IOException(path + " :: " + win32::systemMessage(code));
+// Where the caller failed, not this helper, is what the report names.
+[[noreturn]] void fail(const std::string& path, unsigned long code,
+                       std::source_location where = std::source_location::current()) {
+    throw narv::core::IOException(path + " :: " + win32::systemMessage(code), where);
 }
 
 LPCWSTR wide(const narv::text::convert::Utf16z& text) { return reinterpret_cast<LPCWSTR>(text.get()); }
