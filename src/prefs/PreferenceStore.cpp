@@ -15,7 +15,9 @@ namespace {
 
 constexpr const char* blanks = " \t\r\n\f\v";
 
-bool isBlank(char c) { return std::strchr(blanks, c) != nullptr && c != '\0'; }
+bool isBlank(char c) {
+    return std::strchr(blanks, c) != nullptr && c != '\0';
+}
 
 // True when the character at index is preceded by an odd number of
 // backslashes, that is, written as an escape.
@@ -61,12 +63,23 @@ std::string unescape(std::string_view text) {
 void escapeInto(std::string& out, const std::string& text) {
     for (char c : text) {
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case ':': out += "\\:"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case ':':
+            out += "\\:";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -118,7 +131,9 @@ bool PreferenceStore::contains(const std::string& key) const {
     return values_.contains(key) || defaults_.contains(key);
 }
 
-bool PreferenceStore::isDefault(const std::string& key) const { return !values_.contains(key); }
+bool PreferenceStore::isDefault(const std::string& key) const {
+    return !values_.contains(key);
+}
 
 std::string PreferenceStore::getString(const std::string& key) const {
     if (auto found = values_.find(key); found != values_.end()) {
@@ -127,18 +142,26 @@ std::string PreferenceStore::getString(const std::string& key) const {
     return getDefaultString(key);
 }
 
-bool PreferenceStore::getBoolean(const std::string& key) const { return getString(key) == "true"; }
+bool PreferenceStore::getBoolean(const std::string& key) const {
+    return getString(key) == "true";
+}
 
 std::string PreferenceStore::getDefaultString(const std::string& key) const {
     auto found = defaults_.find(key);
     return found != defaults_.end() ? found->second : std::string();
 }
 
-bool PreferenceStore::getDefaultBoolean(const std::string& key) const { return getDefaultString(key) == "true"; }
+bool PreferenceStore::getDefaultBoolean(const std::string& key) const {
+    return getDefaultString(key) == "true";
+}
 
-void PreferenceStore::setDefault(const std::string& key, const std::string& value) { defaults_[key] = value; }
+void PreferenceStore::setDefault(const std::string& key, const std::string& value) {
+    defaults_[key] = value;
+}
 
-void PreferenceStore::setDefault(const std::string& key, bool value) { setDefault(key, std::string(value ? "true" : "false")); }
+void PreferenceStore::setDefault(const std::string& key, bool value) {
+    setDefault(key, std::string(value ? "true" : "false"));
+}
 
 void PreferenceStore::setValue(const std::string& key, const std::string& value) {
     if (value == getDefaultString(key)) {
@@ -199,8 +222,8 @@ std::map<std::string, std::string> PreferenceStore::parse(const std::string& tex
         }
         const std::size_t separator = findSeparator(logical);
         if (separator == std::string::npos) {
-            std::cerr << "prefs: line " << firstLine << " has no '=' and is skipped: " << logical.substr(0, 80)
-                      << '\n';
+            std::cerr << "prefs: line " << firstLine
+                      << " has no '=' and is skipped: " << logical.substr(0, 80) << '\n';
             continue;
         }
         const std::string_view whole(logical);

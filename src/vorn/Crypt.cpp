@@ -13,8 +13,8 @@ std::string decrypt(std::span<const unsigned char> stored) {
 }
 
 std::string decrypt(std::string_view stored) {
-    return decrypt(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(stored.data()),
-                                                  stored.size()));
+    return decrypt(
+        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(stored.data()), stored.size()));
 }
 
 } // namespace vorn

@@ -19,7 +19,9 @@ struct RoundTrip {
     std::string written; // the line as it lies in the file
 };
 
-std::ostream& operator<<(std::ostream& out, const RoundTrip& row) { return out << row.name; }
+std::ostream& operator<<(std::ostream& out, const RoundTrip& row) {
+    return out << row.name;
+}
 
 class PropertiesRoundTripTest : public testing::TestWithParam<RoundTrip> {};
 
@@ -33,14 +35,20 @@ TEST_P(PropertiesRoundTripTest, IsWrittenEscapedAndReadBackUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Values, PropertiesRoundTripTest,
     testing::Values(RoundTrip{"APlainWordIsWrittenAsItIs", "*syntax.txt", "*syntax.txt"},
-                    RoundTrip{"ADriveColonAndBackslashesAreEscaped", "C:\\Users\\me\\Docs", "C\\:\\\\Users\\\\me\\\\Docs"},
+                    RoundTrip{"ADriveColonAndBackslashesAreEscaped", "C:\\Users\\me\\Docs",
+                              "C\\:\\\\Users\\\\me\\\\Docs"},
                     RoundTrip{"TabLineFeedAndCarriageReturnBecomeLetters", "a\tb\nc\rd", "a\\tb\\nc\\rd"},
                     RoundTrip{"ATrailingBackslashIsNotTakenForAContinuation", "folder\\", "folder\\\\"},
-                    RoundTrip{"ABackslashBeforeALetterStaysABackslash", "\\t is not a tab", "\\\\t is not a tab"},
+                    RoundTrip{"ABackslashBeforeALetterStaysABackslash", "\\t is not a tab",
+                              "\\\\t is not a tab"},
                     RoundTrip{"AnEqualsSignInTheValueIsKept", "a=b=c", "a=b=c"},
                     RoundTrip{"AHashInTheValueIsNoComment", "#1 <5", "#1 <5"},
                     RoundTrip{"BlanksInsideTheValueStay", "My Documents/a  b", "My Documents/a  b"},
-                    RoundTrip{"UnicodeTextPassesUnchanged", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"},
+                    RoundTrip{"UnicodeTextPassesUnchanged",
+                              "Gr\xC3\xBC\xC3\x9F"
+                              "e \xE2\x82\xAC",
+                              "Gr\xC3\xBC\xC3\x9F"
+                              "e \xE2\x82\xAC"},
                     RoundTrip{"BytesThatAreNotUtf8PassUnchanged", "\xFF\xFE\x80x\xC3", "\xFF\xFE\x80x\xC3"},
                     RoundTrip{"AnEmptyValueStaysEmpty", "", ""}),
     [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
@@ -51,7 +59,9 @@ struct ParseCase {
     Values expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const ParseCase& row) { return out << row.name; }
+std::ostream& operator<<(std::ostream& out, const ParseCase& row) {
+    return out << row.name;
+}
 
 class PropertiesParseTest : public testing::TestWithParam<ParseCase> {};
 
@@ -66,8 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"BlanksAroundKeyAndValueAreTrimmed", "  a \t=  one two \f\n", {{"a", "one two"}}},
         ParseCase{"EmptyAndCommentLinesAreSkipped", "\n# a=1\n   #b=2\n\t\nc=3\n", {{"c", "3"}}},
         ParseCase{"ALineWithoutEqualsIsSkippedAndTheRestStillRead",
-                  "sourceDirectory\nfileNameFilter=*.md\n", {{"fileNameFilter", "*.md"}}},
-        ParseCase{"AnUnescapedTrailingBackslashJoinsTheNextLine", "a=one\\\n   two\nb=3\n",
+                  "sourceDirectory\nfileNameFilter=*.md\n",
+                  {{"fileNameFilter", "*.md"}}},
+        ParseCase{"AnUnescapedTrailingBackslashJoinsTheNextLine",
+                  "a=one\\\n   two\nb=3\n",
                   {{"a", "onetwo"}, {"b", "3"}}},
         ParseCase{"AContinuationLineMayBeginWithAHash", "a=x\\\n#y\n", {{"a", "x#y"}}},
         ParseCase{"AnEscapedTrailingBackslashEndsTheLine", "a=x\\\\\nb=y\n", {{"a", "x\\"}, {"b", "y"}}},
@@ -77,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"EscapedLettersGiveTabReturnAndLineFeed", "a=1\\t2\\r3\\n4\n", {{"a", "1\t2\r3\n4"}}},
         ParseCase{"AnyOtherEscapedCharacterStandsForItself", "a=\\q\\:\\#\\\\\n", {{"a", "q:#\\"}}},
         ParseCase{"AnUnescapedColonIsPartOfTheValue", "a=C:/x\n", {{"a", "C:/x"}}},
-        ParseCase{"AnEscapedBlankAtTheEndIsKeptAndContinuesNothing", "a=x\\ \nb=y\n", {{"a", "x "}, {"b", "y"}}},
+        ParseCase{
+            "AnEscapedBlankAtTheEndIsKeptAndContinuesNothing", "a=x\\ \nb=y\n", {{"a", "x "}, {"b", "y"}}},
         ParseCase{"AnEscapedTabSurvivesTheTrimming", "a=\\tx\n", {{"a", "\tx"}}},
         ParseCase{"TheLastOfTwoEqualKeysWins", "a=1\na=2\n", {{"a", "2"}}},
         ParseCase{"AnEmptyTextGivesNoEntries", "", {}}),
@@ -149,7 +162,8 @@ TEST_F(PreferenceStoreFileTest, ADriveColonPathSurvivesASaveAndALoad) {
     PreferenceStore store(path);
     store.setValue("sourceDirectory", folder);
     store.save();
-    EXPECT_EQ(support::TempTree::read(path), "sourceDirectory=C\\:\\\\Users\\\\Ann Lee\\\\My Documents\\\\\n");
+    EXPECT_EQ(support::TempTree::read(path),
+              "sourceDirectory=C\\:\\\\Users\\\\Ann Lee\\\\My Documents\\\\\n");
     PreferenceStore reread(path);
     reread.load();
     EXPECT_EQ(reread.getString("sourceDirectory"), folder);

@@ -16,7 +16,9 @@ std::string bytes(std::size_t n) {
     return text;
 }
 
-unsigned byteAt(const std::string& text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
+unsigned byteAt(const std::string& text, std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+}
 
 TEST(CryptTest, TheEmptyTextGivesTheEmptyText) {
     EXPECT_EQ(decrypt(std::string_view()), "");
@@ -28,7 +30,8 @@ TEST(CryptTest, TheKeyStartsAtLengthPlusOneAndWrapsAfter255) {
         unsigned firstKey;
         unsigned secondKey;
     };
-    for (const Row& row : {Row{1, 2, 0}, Row{31, 32, 33}, Row{254, 255, 0}, Row{255, 0, 1}, Row{300, 45, 46}}) {
+    for (const Row& row :
+         {Row{1, 2, 0}, Row{31, 32, 33}, Row{254, 255, 0}, Row{255, 0, 1}, Row{300, 45, 46}}) {
         SCOPED_TRACE(row.length);
         const std::string zeros(row.length, '\0');
         const std::string keys = decrypt(zeros);
@@ -58,7 +61,8 @@ TEST(CryptTest, ByteArraysAndTextsGiveTheSameResult) {
 }
 
 TEST(CryptTest, Utf8ComesBackAsTheSameUtf8) {
-    const std::string plain = "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln \xE2\x82\xAC";
+    const std::string plain = "Gr\xC3\xBC\xC3\x9F"
+                              "e aus K\xC3\xB6ln \xE2\x82\xAC";
     EXPECT_EQ(decrypt(decrypt(plain)), plain);
 }
 

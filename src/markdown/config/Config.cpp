@@ -52,7 +52,9 @@ std::string programFolderWithoutSeparator() {
 
 } // namespace
 
-Config::Config() : store_(configPath()) { load(); }
+Config::Config() : store_(configPath()) {
+    load();
+}
 
 void Config::load() {
     try {
@@ -80,32 +82,72 @@ void Config::setDefaults() {
     store_.setDefault("mkdToc", true);
 }
 
-std::string Config::defaultSourceDirectory() const { return programFolderWithoutSeparator(); }
-std::string Config::defaultFileNameFilter() const { return "*syntax.txt"; }
-std::string Config::defaultTimeModifiedFilter() const { return "all"; }
-std::string Config::defaultDestinationDirectory() const { return programFolderWithoutSeparator(); }
+std::string Config::defaultSourceDirectory() const {
+    return programFolderWithoutSeparator();
+}
+std::string Config::defaultFileNameFilter() const {
+    return "*syntax.txt";
+}
+std::string Config::defaultTimeModifiedFilter() const {
+    return "all";
+}
+std::string Config::defaultDestinationDirectory() const {
+    return programFolderWithoutSeparator();
+}
 
 std::string Config::defaultTemplateFile() const {
     return narv::sys::programFolder() + "templates" + narv::sys::separator + "default.html";
 }
 
-std::string Config::sourceDirectory() const { return store_.getString(keySourceDirectory); }
-std::string Config::fileNameFilter() const { return trimmed(store_.getString(keyFileNameFilter)); }
-std::string Config::timeModifiedFilter() const { return trimmed(store_.getString(keyTimeModifiedFilter)); }
-std::string Config::destinationDirectory() const { return store_.getString(keyDestinationDirectory); }
-std::string Config::templateFile() const { return trimmed(store_.getString(keyTemplateFile)); }
+std::string Config::sourceDirectory() const {
+    return store_.getString(keySourceDirectory);
+}
+std::string Config::fileNameFilter() const {
+    return trimmed(store_.getString(keyFileNameFilter));
+}
+std::string Config::timeModifiedFilter() const {
+    return trimmed(store_.getString(keyTimeModifiedFilter));
+}
+std::string Config::destinationDirectory() const {
+    return store_.getString(keyDestinationDirectory);
+}
+std::string Config::templateFile() const {
+    return trimmed(store_.getString(keyTemplateFile));
+}
 
-bool Config::mkdNolinks() const { return store_.getBoolean("mkdNolinks"); }
-bool Config::mkdNoimage() const { return store_.getBoolean("mkdNoimage"); }
-bool Config::mkdNohtml() const { return store_.getBoolean("mkdNohtml"); }
-bool Config::mkdNopants() const { return store_.getBoolean("mkdNopants"); }
-bool Config::mkdTagtext() const { return store_.getBoolean("mkdTagtext"); }
-bool Config::mkdNoExt() const { return store_.getBoolean("mkdNoExt"); }
-bool Config::mkdCdata() const { return store_.getBoolean("mkdCdata"); }
-bool Config::mkdStrict() const { return store_.getBoolean("mkdStrict"); }
-bool Config::mkdToc() const { return store_.getBoolean("mkdToc"); }
-bool Config::mkdNoheader() const { return store_.getBoolean("mkdNoheader"); }
-bool Config::mkdTabstop() const { return store_.getBoolean("mkdTabstop"); }
+bool Config::mkdNolinks() const {
+    return store_.getBoolean("mkdNolinks");
+}
+bool Config::mkdNoimage() const {
+    return store_.getBoolean("mkdNoimage");
+}
+bool Config::mkdNohtml() const {
+    return store_.getBoolean("mkdNohtml");
+}
+bool Config::mkdNopants() const {
+    return store_.getBoolean("mkdNopants");
+}
+bool Config::mkdTagtext() const {
+    return store_.getBoolean("mkdTagtext");
+}
+bool Config::mkdNoExt() const {
+    return store_.getBoolean("mkdNoExt");
+}
+bool Config::mkdCdata() const {
+    return store_.getBoolean("mkdCdata");
+}
+bool Config::mkdStrict() const {
+    return store_.getBoolean("mkdStrict");
+}
+bool Config::mkdToc() const {
+    return store_.getBoolean("mkdToc");
+}
+bool Config::mkdNoheader() const {
+    return store_.getBoolean("mkdNoheader");
+}
+bool Config::mkdTabstop() const {
+    return store_.getBoolean("mkdTabstop");
+}
 
 std::uint32_t Config::flagMask() const {
     std::uint32_t flags = 0;
@@ -128,10 +170,18 @@ std::string dataFolder() {
     return narv::sys::appDataFolder() + s + "Quenby" + s + "Pellora-Markdown" + s;
 }
 
-std::string configPath() { return dataFolder() + "Markdown.config"; }
-std::string logPath() { return dataFolder() + "log.txt"; }
+std::string configPath() {
+    return dataFolder() + "Markdown.config";
+}
+std::string logPath() {
+    return dataFolder() + "log.txt";
+}
 
-std::string syntaxTxtPath() { return narv::sys::programFolder() + "syntax.txt"; }
-std::string syntaxHtmlPath() { return narv::sys::programFolder() + "syntax.html"; }
+std::string syntaxTxtPath() {
+    return narv::sys::programFolder() + "syntax.txt";
+}
+std::string syntaxHtmlPath() {
+    return narv::sys::programFolder() + "syntax.html";
+}
 
 } // namespace markdown::config

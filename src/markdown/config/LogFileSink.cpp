@@ -14,24 +14,33 @@ public:
         dest.append(name.data(), name.data() + name.size());
     }
 
-    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<PaddedLevelName>(); }
+    std::unique_ptr<custom_flag_formatter> clone() const override {
+        return std::make_unique<PaddedLevelName>();
+    }
 
 private:
     static std::string_view nameOf(spdlog::level::level_enum level) {
         switch (level) {
         case spdlog::level::trace:
-        case spdlog::level::debug: return "Trace ";
-        case spdlog::level::info: return "Info  ";
-        case spdlog::level::warn: return "Warn  ";
-        case spdlog::level::err: return "Error ";
-        default: return "Fatal ";
+        case spdlog::level::debug:
+            return "Trace ";
+        case spdlog::level::info:
+            return "Info  ";
+        case spdlog::level::warn:
+            return "Warn  ";
+        case spdlog::level::err:
+            return "Error ";
+        default:
+            return "Fatal ";
         }
     }
 };
 
 } // namespace
 
-LogFileSink::LogFileSink(const std::string& path) : file_(path) { formatter_ = makeFormatter(); }
+LogFileSink::LogFileSink(const std::string& path) : file_(path) {
+    formatter_ = makeFormatter();
+}
 
 std::unique_ptr<spdlog::formatter> LogFileSink::makeFormatter() {
     auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local, "\r\n");

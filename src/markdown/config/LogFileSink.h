@@ -4,12 +4,12 @@
 // (local time, the level name padded with blanks to six characters).
 #pragma once
 
+#include "narv/sys/LogFile.h"
+
 #include <memory>
 #include <mutex>
 #include <spdlog/sinks/base_sink.h>
 #include <string>
-
-#include "narv/sys/LogFile.h"
 
 namespace markdown::config {
 

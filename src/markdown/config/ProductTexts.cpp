@@ -35,13 +35,27 @@ constexpr unsigned char storedMakerName[] = {
 
 } // namespace
 
-std::string productName() { return vorn::decrypt(storedProductName); }
-std::string productVersion() { return vorn::decrypt(storedProductVersion); }
-std::string homeUrl() { return vorn::decrypt(storedHomeUrl); }
-std::string howToUrl() { return vorn::decrypt(storedHowToUrl); }
-std::string makerName() { return vorn::decrypt(storedMakerName); }
+std::string productName() {
+    return vorn::decrypt(storedProductName);
+}
+std::string productVersion() {
+    return vorn::decrypt(storedProductVersion);
+}
+std::string homeUrl() {
+    return vorn::decrypt(storedHomeUrl);
+}
+std::string howToUrl() {
+    return vorn::decrypt(storedHowToUrl);
+}
+std::string makerName() {
+    return vorn::decrypt(storedMakerName);
+}
 
-std::string generatorText() { return productName() + " " + productVersion(); }
-std::string windowTitle() { return productName() + " By " + makerName(); }
+std::string generatorText() {
+    return productName() + " " + productVersion();
+}
+std::string windowTitle() {
+    return productName() + " By " + makerName();
+}
 
 } // namespace markdown::config

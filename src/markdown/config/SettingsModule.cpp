@@ -22,7 +22,9 @@ std::unique_ptr<Config> theConfig;
 std::shared_ptr<spdlog::logger> theLogger;
 std::shared_ptr<LogFileSink> logAppender;
 
-fs::path asPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+fs::path asPath(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 void deleteOversizedLog() {
     const std::string path = logPath();

@@ -22,10 +22,12 @@ spdlog::log_clock::time_point localTime(int year, int month, int day, int hour, 
     parts.tm_min = minute;
     parts.tm_sec = second;
     parts.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&parts)) + std::chrono::milliseconds(milliseconds);
+    return std::chrono::system_clock::from_time_t(std::mktime(&parts)) +
+           std::chrono::milliseconds(milliseconds);
 }
 
-std::string formatted(spdlog::log_clock::time_point when, spdlog::level::level_enum level, std::string_view text) {
+std::string formatted(spdlog::log_clock::time_point when, spdlog::level::level_enum level,
+                      std::string_view text) {
     const spdlog::details::log_msg msg(when, spdlog::source_loc{}, "markdown", level, text);
     spdlog::memory_buf_t out;
     LogFileSink::makeFormatter()->format(msg, out);
@@ -39,11 +41,13 @@ struct LevelRow {
 
 TEST(LogFileSinkTest, ALineIsLocalTimeWithMillisecondsThePaddedLevelTheLoggerAndTheMessage) {
     const auto when = localTime(2024, 3, 7, 9, 5, 1, 42);
-    for (const LevelRow& row : {LevelRow{spdlog::level::trace, "Trace "}, LevelRow{spdlog::level::info, "Info  "},
-                                LevelRow{spdlog::level::warn, "Warn  "}, LevelRow{spdlog::level::err, "Error "},
-                                LevelRow{spdlog::level::critical, "Fatal "}}) {
+    for (const LevelRow& row :
+         {LevelRow{spdlog::level::trace, "Trace "}, LevelRow{spdlog::level::info, "Info  "},
+          LevelRow{spdlog::level::warn, "Warn  "}, LevelRow{spdlog::level::err, "Error "},
+          LevelRow{spdlog::level::critical, "Fatal "}}) {
         EXPECT_EQ(formatted(when, row.level, "Saved to C:\\out\\a.html"),
-                  std::string("2024-03-07 09:05:01,042 ") + row.name + " markdown - Saved to C:\\out\\a.html\r\n");
+                  std::string("2024-03-07 09:05:01,042 ") + row.name +
+                      " markdown - Saved to C:\\out\\a.html\r\n");
     }
 }
 

@@ -1,6 +1,5 @@
 // The settings module's start and end on a data folder of the test's own.
 #include "markdown/config/Config.h"
-
 #include "narv/core/Exception.h"
 #include "narv/sys/LogFile.h"
 #include "narv/sys/SpecialPath.h"
@@ -64,7 +63,9 @@ protected:
     void logOfSize(std::size_t bytes) {
         home.file("Quenby/Pellora-Markdown/log.txt", std::string(bytes, 'x'));
     }
-    std::string dataPath(const std::string& name) const { return home.path("Quenby/Pellora-Markdown/" + name); }
+    std::string dataPath(const std::string& name) const {
+        return home.path("Quenby/Pellora-Markdown/" + name);
+    }
 
     support::TempTree home;
     std::optional<std::string> previousHome;
@@ -151,7 +152,9 @@ struct SwitchRow {
     std::uint32_t bit;
 };
 
-std::ostream& operator<<(std::ostream& out, const SwitchRow& row) { return out << row.key; }
+std::ostream& operator<<(std::ostream& out, const SwitchRow& row) {
+    return out << row.key;
+}
 
 class FlagMaskTest : public SettingsModuleTest, public testing::WithParamInterface<SwitchRow> {};
 
@@ -161,14 +164,13 @@ TEST_P(FlagMaskTest, EachSwitchSetsItsOwnBitOfTheFlagWord) {
     EXPECT_EQ(config::config().flagMask(), GetParam().bit);
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, FlagMaskTest,
-                         testing::Values(SwitchRow{"mkdNolinks", 0x1}, SwitchRow{"mkdNoimage", 0x2},
-                                         SwitchRow{"mkdNopants", 0x4}, SwitchRow{"mkdNohtml", 0x8},
-                                         SwitchRow{"mkdStrict", 0x10}, SwitchRow{"mkdTagtext", 0x20},
-                                         SwitchRow{"mkdNoExt", 0x40}, SwitchRow{"mkdCdata", 0x80},
-                                         SwitchRow{"mkdNoheader", 0x100}, SwitchRow{"mkdTabstop", 0x200},
-                                         SwitchRow{"mkdToc", 0x1000}),
-                         [](const testing::TestParamInfo<SwitchRow>& info) { return std::string(info.param.key); });
+INSTANTIATE_TEST_SUITE_P(
+    Switches, FlagMaskTest,
+    testing::Values(SwitchRow{"mkdNolinks", 0x1}, SwitchRow{"mkdNoimage", 0x2}, SwitchRow{"mkdNopants", 0x4},
+                    SwitchRow{"mkdNohtml", 0x8}, SwitchRow{"mkdStrict", 0x10}, SwitchRow{"mkdTagtext", 0x20},
+                    SwitchRow{"mkdNoExt", 0x40}, SwitchRow{"mkdCdata", 0x80}, SwitchRow{"mkdNoheader", 0x100},
+                    SwitchRow{"mkdTabstop", 0x200}, SwitchRow{"mkdToc", 0x1000}),
+    [](const testing::TestParamInfo<SwitchRow>& info) { return std::string(info.param.key); });
 
 TEST_F(SettingsModuleTest, AllSwitchesOnGiveElevenBitsAndNoOther) {
     settingsFile("mkdNolinks=true\nmkdNoimage=true\nmkdNopants=true\nmkdNohtml=true\nmkdStrict=true\n"
@@ -204,8 +206,8 @@ TEST_F(SettingsModuleTest, EntriesAreLoggedWordForWordAtInfoAndAboveInTheLineLay
     config::logger().debug(std::string("dropped too"));
     const std::string log = support::TempTree::read(dataPath("log.txt"));
     const std::string stamp = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3})";
-    const std::regex expected(stamp + R"( Info   markdown - Fond Nothing in \{\} 100% \{0\} %s %n \\x\r\n)" + stamp +
-                              R"( Error  markdown - onConvert catch Exception \{:x\}\r\n)");
+    const std::regex expected(stamp + R"( Info   markdown - Fond Nothing in \{\} 100% \{0\} %s %n \\x\r\n)" +
+                              stamp + R"( Error  markdown - onConvert catch Exception \{:x\}\r\n)");
     EXPECT_TRUE(std::regex_match(log, expected)) << log;
 }
 

@@ -53,9 +53,13 @@ LogFile::LogFile(const std::string& path) : path_(path) {
     native_ = openLocked(path, O_WRONLY | O_APPEND | O_CREAT);
 }
 
-LogFile::~LogFile() { close(); }
+LogFile::~LogFile() {
+    close();
+}
 
-bool LogFile::isOpen() const noexcept { return native_ >= 0; }
+bool LogFile::isOpen() const noexcept {
+    return native_ >= 0;
+}
 
 void LogFile::append(std::string_view bytes) {
     if (!isOpen()) {

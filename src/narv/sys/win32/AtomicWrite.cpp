@@ -16,7 +16,9 @@ namespace {
     throw narv::core::IOException(path + " :: " + win32::systemMessage(code), where);
 }
 
-LPCWSTR wide(const narv::text::convert::Utf16z& text) { return reinterpret_cast<LPCWSTR>(text.get()); }
+LPCWSTR wide(const narv::text::convert::Utf16z& text) {
+    return reinterpret_cast<LPCWSTR>(text.get());
+}
 
 bool writeAll(HANDLE handle, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -35,8 +37,8 @@ bool writeAll(HANDLE handle, std::string_view bytes) {
 void writeFileAtomically(const std::string& path, std::string_view bytes) {
     const auto target = narv::text::convert::toUtf16z(path);
     const auto temporary = narv::text::convert::toUtf16z(path + ".tmp");
-    HANDLE handle = CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE handle = CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         fail(path, GetLastError());
     }

@@ -16,9 +16,13 @@ namespace {
     throw narv::core::IOException(path + " :: " + win32::systemMessage(code), where);
 }
 
-LPCWSTR wide(const narv::text::convert::Utf16z& text) { return reinterpret_cast<LPCWSTR>(text.get()); }
+LPCWSTR wide(const narv::text::convert::Utf16z& text) {
+    return reinterpret_cast<LPCWSTR>(text.get());
+}
 
-HANDLE handleOf(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+HANDLE handleOf(std::intptr_t native) {
+    return reinterpret_cast<HANDLE>(native);
+}
 
 } // namespace
 
@@ -34,9 +38,13 @@ LogFile::LogFile(const std::string& path) : path_(path) {
     native_ = reinterpret_cast<std::intptr_t>(handle);
 }
 
-LogFile::~LogFile() { close(); }
+LogFile::~LogFile() {
+    close();
+}
 
-bool LogFile::isOpen() const noexcept { return handleOf(native_) != INVALID_HANDLE_VALUE; }
+bool LogFile::isOpen() const noexcept {
+    return handleOf(native_) != INVALID_HANDLE_VALUE;
+}
 
 void LogFile::append(std::string_view bytes) {
     if (!isOpen()) {

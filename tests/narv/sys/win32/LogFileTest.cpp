@@ -16,7 +16,8 @@ protected:
     std::wstring wide = std::filesystem::path(path).wstring();
 
     HANDLE openWith(DWORD access, DWORD share) {
-        return CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     }
 };
 
