@@ -127,7 +127,9 @@ int PreferenceDialog::openAndWait() {
     create();
     closed_ = false;
     setResult(Rejected);
-    setWindowModality(Qt::ApplicationModal);
+    // Modal to its parent only: an application-modal window would also block
+    // the pop-up menus of windows it does not own (the tray icon's).
+    setWindowModality(Qt::WindowModal);
     show();
     if (!closed_) {
         QEventLoop loop;
