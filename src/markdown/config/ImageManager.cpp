@@ -9,8 +9,8 @@ namespace {
 
 // Registration order; the names are case-sensitive keys.
 constexpr std::array<const char*, 12> imageNames = {
-    "soft32.ico",  "soft16.png",   "soft32.png",    "about16.png", "exit16.png", "goDown16.png",
-    "news16.png",  "apply16.png",  "showApp16.png", "home16.png",  "ie16.png",   "fontXGeneric16.png",
+    "soft32.ico", "soft16.png",  "soft32.png",    "about16.png", "exit16.png", "goDown16.png",
+    "news16.png", "apply16.png", "showApp16.png", "home16.png",  "ie16.png",   "fontXGeneric16.png",
 };
 
 } // namespace
@@ -21,12 +21,15 @@ ImageManager& ImageManager::instance() {
     return *manager;
 }
 
-ImageManager::ImageManager() { registerImages(); }
+ImageManager::ImageManager() {
+    registerImages();
+}
 
 void ImageManager::registerImages() {
     for (const char* name : imageNames) {
-        registry_.try_emplace(name, Entry{ImageDescriptor(name, QStringLiteral(":/images/") + QString::fromUtf8(name)),
-                                          std::nullopt});
+        registry_.try_emplace(
+            name, Entry{ImageDescriptor(name, QStringLiteral(":/images/") + QString::fromUtf8(name)),
+                        std::nullopt});
     }
 }
 

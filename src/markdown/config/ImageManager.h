@@ -7,12 +7,12 @@
 // on every later request. Needs the QApplication for get().
 #pragma once
 
+#include "markdown/config/ImageDescriptor.h"
+
 #include <QIcon>
 #include <map>
 #include <optional>
 #include <string>
-
-#include "markdown/config/ImageDescriptor.h"
 
 namespace markdown::config {
 

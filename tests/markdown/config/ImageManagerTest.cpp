@@ -17,7 +17,9 @@ struct ImageRow {
     bool alpha;
 };
 
-void PrintTo(const ImageRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ImageRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class EmbeddedPng : public ::testing::TestWithParam<ImageRow> {};
 
@@ -44,17 +46,18 @@ TEST_P(EmbeddedPng, HasItsSizeAndColourFormat) {
     EXPECT_EQ(pixmap.hasAlphaChannel(), row.alpha);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPng, EmbeddedPng,
-                         ::testing::Values(ImageRow{"soft16.png", 16, true}, ImageRow{"soft32.png", 32, true},
-                                           ImageRow{"about16.png", 16, true}, ImageRow{"exit16.png", 16, true},
-                                           ImageRow{"goDown16.png", 16, true}, ImageRow{"news16.png", 16, true},
-                                           ImageRow{"apply16.png", 16, true}, ImageRow{"showApp16.png", 16, true},
-                                           ImageRow{"home16.png", 16, true}, ImageRow{"ie16.png", 16, false},
-                                           ImageRow{"fontXGeneric16.png", 16, true}),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryPng, EmbeddedPng,
+    ::testing::Values(ImageRow{"soft16.png", 16, true}, ImageRow{"soft32.png", 32, true},
+                      ImageRow{"about16.png", 16, true}, ImageRow{"exit16.png", 16, true},
+                      ImageRow{"goDown16.png", 16, true}, ImageRow{"news16.png", 16, true},
+                      ImageRow{"apply16.png", 16, true}, ImageRow{"showApp16.png", 16, true},
+                      ImageRow{"home16.png", 16, true}, ImageRow{"ie16.png", 16, false},
+                      ImageRow{"fontXGeneric16.png", 16, true}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        return name.substr(0, name.find('.'));
+    });
 
 TEST(ImageManager, IconFileHoldsBothSizes) {
     QByteArray data = ImageManager::instance().getDescriptor("soft32.ico").data();

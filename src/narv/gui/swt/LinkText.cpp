@@ -36,7 +36,9 @@ void LinkText::setLink(const QString& url) {
     setCursor(Qt::PointingHandCursor);
 }
 
-QSize LinkText::sizeHint() const { return packedSize_; }
+QSize LinkText::sizeHint() const {
+    return packedSize_;
+}
 
 void LinkText::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
