@@ -26,7 +26,8 @@ protected:
     void SetUp() override {
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
-        folder = toUtf8(reinterpret_cast<const char16_t*>(temp)) + "Pellora Browser Test";
+        folder = toUtf8(reinterpret_cast<const char16_t*>(temp)) + "Pellora Browser Test " +
+                 std::to_string(GetCurrentProcessId());
         CreateDirectoryW(wide(folder).c_str(), nullptr);
         browser = folder + "\\browser.exe";
         const HANDLE file =
@@ -54,12 +55,14 @@ protected:
 
     std::string lookUp(const std::vector<std::string>& fixedPaths = {}) {
         return findBrowserAmong(fixedPaths, narv::sys::win32::currentUser(),
-                                "Software\\PelloraBrowserTest\\shell\\open\\command");
+                                toUtf8(reinterpret_cast<const char16_t*>(classes.c_str())) +
+                                    "\\shell\\open\\command");
     }
 
     std::string missing() const { return folder + "\\missing.exe"; }
 
-    const std::wstring classes = L"Software\\PelloraBrowserTest";
+    // One per process: test programs may run side by side.
+    const std::wstring classes = L"Software\\PelloraBrowserTest-" + std::to_wstring(GetCurrentProcessId());
     std::string folder;
     std::string browser;
 };

@@ -74,7 +74,9 @@ protected:
         return key;
     }
 
-    static inline const std::string scratch = "Software\\PelloraRegistryTest";
+    // One per process: test programs may run side by side.
+    static inline const std::string scratch =
+        "Software\\PelloraRegistryTest-" + std::to_string(GetCurrentProcessId());
 };
 
 struct Root {
