@@ -1,0 +1,178 @@
+#include "markdown/convert/Batch.h"
+
+#include "markdown/Util.h"
+#include "markdown/config/Config.h"
+#include "markdown/convert/Convert.h"
+#include "narv/core/Exception.h"
+#include "narv/sys/DirectoryListing.h"
+#include "narv/sys/SpecialPath.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <set>
+#include <system_error>
+
+namespace markdown::convert {
+
+namespace {
+
+using narv::core::IOException;
+
+[[noreturn]] void fail(const std::string& path, int error) {
+    throw IOException(path + " :: " + std::generic_category().message(error));
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file's bytes as they are. A folder fails here, as any unreadable file.
+std::string readWhole(const std::string& path) {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        fail(path, errno);
+    }
+    std::string bytes;
+    std::error_code unknown;
+    const auto size = std::filesystem::file_size(path, unknown);
+    if (!unknown) {
+        bytes.reserve(static_cast<std::size_t>(size));
+    }
+    char buffer[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        bytes.append(buffer, got);
+    }
+    if (std::ferror(file.get())) {
+        fail(path, errno);
+    }
+    return bytes;
+}
+
+// Writes the bytes to a new file beside the target and renames it over the
+// target, so the target holds either its old bytes or all of the new ones.
+void replaceWhole(const std::string& path, std::string_view bytes) {
+    static std::mt19937_64 random{std::random_device{}()};
+    std::string temporary;
+    File file;
+    for (int attempt = 0; !file && attempt < 8; ++attempt) {
+        temporary = path + "." + std::to_string(random() % 1000000000) + ".tmp";
+        file.reset(std::fopen(temporary.c_str(), "wbx")); // never an existing file
+        if (!file && errno != EEXIST) {
+            fail(path, errno);
+        }
+    }
+    if (!file) {
+        fail(path, EEXIST);
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    int error = errno;
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!closed && written) {
+        error = errno;
+    }
+    std::error_code renamed;
+    if (written && closed) {
+        // The new output keeps the permissions of the one it replaces.
+        std::error_code none;
+        const auto old = std::filesystem::status(path, none);
+        if (!none && std::filesystem::exists(old)) {
+            std::filesystem::permissions(temporary, old.permissions(), none);
+        }
+        std::filesystem::rename(temporary, path, renamed);
+        if (!renamed) {
+            return;
+        }
+        error = renamed.value();
+    }
+    std::remove(temporary.c_str());
+    fail(path, error);
+}
+
+} // namespace
+
+Batch::Batch() : Batch(markdown::report) {}
+
+Batch::Batch(Reporter reporter) : reporter_(std::move(reporter)) {}
+
+std::string Batch::outputName(std::string_view name) {
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot != 0) {
+        while (dot > 0 && name[dot - 1] == '.') {
+            --dot;
+        }
+        name = name.substr(0, dot);
+    }
+    return std::string(name) + ".html";
+}
+
+std::string Batch::outputPath(std::string_view destination, std::string_view sourceName) {
+    std::string path(destination);
+    std::replace(path.begin(), path.end(), '/', narv::sys::separator);
+    if (path.empty() || path.back() != narv::sys::separator) {
+        path += narv::sys::separator;
+    }
+    return path + outputName(sourceName);
+}
+
+void Batch::convertAll() {
+    const auto& settings = markdown::config::config();
+    narv::io::PathScan scanner = createScanner(reporter_);
+    const std::string source = settings.sourceDirectory();
+    const auto& files = scanner.sweep(source, true).files();
+    if (files.empty()) {
+        reporter_("Fond Nothing in " + source, false, 1000);
+        return;
+    }
+
+    // No template file: every document is its own template.
+    const std::string templateFile = settings.templateFile();
+    std::error_code unknown;
+    const std::string templateText = !templateFile.empty() && std::filesystem::exists(templateFile, unknown)
+                                         ? readWhole(templateFile)
+                                         : "";
+
+    // What the sources are, however a path leads to them: no output may
+    // take the place of one.
+    std::set<narv::sys::FileIdentity> sources;
+    for (const auto& file : files) {
+        if (const auto identity = narv::sys::identityOf(file.toString())) {
+            sources.insert(*identity);
+        }
+    }
+
+    for (const auto& file : files) {
+        const std::string text = readWhole(file.toString());
+        const std::string html = convertDocument(text, templateText);
+        const std::string destination = settings.destinationDirectory();
+        if (destination.empty()) {
+            throw IOException("Destination Directory is required but not discoreved");
+        }
+        const std::string output = outputPath(destination, file.name());
+        const auto existing = narv::sys::identityOf(output);
+        if (output == file.toString() || (existing && sources.count(*existing) != 0)) {
+            throw IOException(output + " :: is a source file of this batch; it is not overwritten");
+        }
+        replaceWhole(output, html);
+        reporter_("Saved to " + output, true, 1000);
+    }
+}
+
+bool Batch::run() {
+    try {
+        convertAll();
+        return true;
+    } catch (const std::exception& e) {
+        reporter_(std::string("onConvert catch Exception ") + e.what(), false, 1000);
+    } catch (...) {
+        reporter_("onConvert catch Exception unknown exception", false, 1000);
+    }
+    return false;
+}
+
+} // namespace markdown::convert

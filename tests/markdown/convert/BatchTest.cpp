@@ -1,0 +1,345 @@
+#include "markdown/convert/Batch.h"
+
+#include "markdown/config/Config.h"
+#include "support/ScopedSettingsModule.h"
+#include "support/TempTree.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using markdown::convert::Batch;
+using support::TempTree;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Report {
+    std::string text;
+    bool isInfo;
+    std::uint32_t milliseconds;
+    bool operator==(const Report&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Report& report) {
+    return out << (report.isInfo ? "info " : "error ") << report.text << " (" << report.milliseconds
+               << " ms)";
+}
+
+Report saved(const std::string& path) {
+    return {"Saved to " + path, true, 1000};
+}
+Report failed(const std::string& message) {
+    return {"onConvert catch Exception " + message, false, 1000};
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set("sourceDirectory", source.root());
+        set("destinationDirectory", destination.root());
+        set("fileNameFilter", "*.md");
+        set("timeModifiedFilter", "all");
+        set("templateFile", "");
+    }
+
+    static void set(const char* key, const std::string& value) {
+        markdown::config::config().getStore().setValue(key, value);
+    }
+
+    bool run() {
+        return Batch([this](const std::string& text, bool isInfo, std::uint32_t milliseconds) {
+                   reports.push_back({text, isInfo, milliseconds});
+                   if (onReport) {
+                       onReport(reports.back());
+                   }
+                   return isInfo;
+               })
+            .run();
+    }
+
+    std::string output(const char* name) const { return destination.path(name); }
+
+    support::ScopedSettingsModule settings;
+    TempTree source;
+    TempTree destination;
+    std::vector<Report> reports;
+    std::function<void(const Report&)> onReport;
+};
+
+TEST_F(BatchTest, EveryMatchingFileOfTheTreeLandsInTheDestinationInTheTemplate) {
+    source.file("a.md", "# Alpha\n");
+    source.file("sub/deeper/b.md", "Beta *text*\n");
+    source.file("c.txt", "not matched");
+    set("templateFile",
+        "  " +
+            destination.file("../" + fs::path(destination.root()).filename().string() + "-template.html",
+                             "<main>%%body</main>`%%body`") +
+            " ");
+    EXPECT_TRUE(run());
+    EXPECT_EQ(namesIn(destination.root()), (std::vector<std::string>{"a.html", "b.html"}));
+    EXPECT_NE(TempTree::read(output("a.html")).find("<main><h1"), std::string::npos);
+    EXPECT_NE(TempTree::read(output("b.html")).find("<em>text</em></p></main>`%%body`"), std::string::npos);
+    ASSERT_EQ(reports.size(), 2u);
+    const std::set<std::string> texts{reports[0].text, reports[1].text};
+    EXPECT_EQ(texts, (std::set<std::string>{saved(output("a.html")).text, saved(output("b.html")).text}));
+    EXPECT_TRUE(reports[0].isInfo);
+    EXPECT_EQ(reports[0].milliseconds, 1000u);
+    fs::remove(destination.root() + "-template.html");
+}
+
+TEST_F(BatchTest, WithoutATemplateFileEachDocumentIsItsOwnTemplate) {
+    source.file("a.md", "Plain\n");
+    for (const std::string& setting : {std::string(), source.path("missing.html")}) {
+        set("templateFile", setting);
+        reports.clear();
+        EXPECT_TRUE(run());
+        EXPECT_EQ(TempTree::read(output("a.html")), "<p>Plain</p>");
+        EXPECT_EQ(reports, std::vector<Report>{saved(output("a.html"))});
+    }
+}
+
+TEST_F(BatchTest, NothingFoundIsReportedWithTheSourceDirectoryAndNothingIsWritten) {
+    source.folder("only/folders");
+    source.file("notes.txt");
+    const std::string missing = source.path("missing");
+    for (const std::string& folder : {source.root(), missing, std::string()}) {
+        set("sourceDirectory", folder);
+        reports.clear();
+        EXPECT_TRUE(run());
+        EXPECT_EQ(reports, (std::vector<Report>{{"Fond Nothing in " + folder, false, 1000}}));
+    }
+    EXPECT_TRUE(namesIn(destination.root()).empty());
+}
+
+TEST_F(BatchTest, ATemplateThatIsAFolderStopsTheBatchBeforeAnyOutput) {
+    source.file("a.md", "x");
+    set("templateFile", source.folder("template.html"));
+    EXPECT_FALSE(run());
+    EXPECT_EQ(reports, std::vector<Report>{failed(source.path("template.html") + " :: Is a directory")});
+    EXPECT_TRUE(namesIn(destination.root()).empty());
+}
+
+TEST_F(BatchTest, AnUnusableDestinationStopsTheBatchWithAClearError) {
+    source.file("a.md", "x");
+    const std::string file = destination.file("plain-file", "keep");
+    struct Case {
+        std::string setting;
+        std::string message;
+    };
+    const Case cases[] = {
+        {file, file + "/a.html :: Not a directory"},
+        {destination.path("missing"), destination.path("missing/a.html") + " :: No such file or directory"},
+        {"", "Destination Directory is required but not discoreved"},
+    };
+    for (const auto& [setting, message] : cases) {
+        set("destinationDirectory", setting);
+        reports.clear();
+        EXPECT_FALSE(run()) << setting;
+        EXPECT_EQ(reports, std::vector<Report>{failed(message)});
+    }
+    EXPECT_EQ(TempTree::read(file), "keep");
+    EXPECT_EQ(namesIn(destination.root()), std::vector<std::string>{"plain-file"});
+    EXPECT_FALSE(fs::exists("/a.html")) << "an empty destination must not become the root folder";
+}
+
+TEST_F(BatchTest, ASourceThatCannotBeReadStopsTheBatchAndEarlierOutputsRemain) {
+    for (const char* name : {"a.md", "b.md", "c.md"}) {
+        source.file(name, name);
+    }
+    // After the first output the sources not yet converted vanish.
+    onReport = [&](const Report& report) {
+        if (report.isInfo && reports.size() == 1) {
+            for (const char* name : {"a", "b", "c"}) {
+                if (!fs::exists(output((std::string(name) + ".html").c_str()))) {
+                    fs::remove(source.path(std::string(name) + ".md"));
+                }
+            }
+        }
+    };
+    EXPECT_FALSE(run());
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(reports[0].isInfo);
+    EXPECT_FALSE(reports[1].isInfo);
+    EXPECT_NE(reports[1].text.find(".md :: No such file or directory"), std::string::npos) << reports[1].text;
+    EXPECT_EQ(namesIn(destination.root()).size(), 1u);
+}
+
+TEST_F(BatchTest, TheDestinationIsReadAgainForEveryFile) {
+    source.file("a.md", "a");
+    source.file("b.md", "b");
+    TempTree second;
+    onReport = [&](const Report&) { set("destinationDirectory", second.root() + "/"); };
+    EXPECT_TRUE(run());
+    EXPECT_EQ(namesIn(destination.root()).size(), 1u);
+    EXPECT_EQ(namesIn(second.root()).size(), 1u);
+    EXPECT_EQ(reports[1].text.rfind("Saved to " + second.root() + "/", 0), 0u) << "one separator only";
+}
+
+TEST_F(BatchTest, SourcesOfTheSameNameOverwriteEachOtherInSweepOrder) {
+    source.file("x/a.md", "first");
+    source.file("y/a.txt", "second");
+    set("fileNameFilter", "*.md|*.txt");
+    EXPECT_TRUE(run());
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], saved(output("a.html")));
+    EXPECT_EQ(reports[1], saved(output("a.html")));
+    const std::string last = TempTree::read(output("a.html"));
+    EXPECT_TRUE(last == "<p>first</p>" || last == "<p>second</p>");
+}
+
+TEST_F(BatchTest, OutputsInsideTheSourceTreeAreNotConvertedInTheSameBatch) {
+    source.file("a.md", "a");
+    set("destinationDirectory", source.folder("out"));
+    set("fileNameFilter", "*");
+    EXPECT_TRUE(run());
+    EXPECT_EQ(reports, std::vector<Report>{saved(source.path("out/a.html"))});
+}
+
+TEST_F(BatchTest, ABatchNeverOverwritesOneOfItsSources) {
+    set("fileNameFilter", "*");
+    set("destinationDirectory", source.root());
+    struct Case {
+        const char* name;
+        std::function<void()> layOut;
+        std::string refused;   // the output path refused
+        std::string untouched; // a source that keeps its bytes
+    };
+    const Case cases[] = {
+        {"a source named like its own output", [&] { source.file("page.html", "mine"); },
+         source.path("page.html"), source.path("page.html")},
+        {"an output that would replace another source",
+         [&] {
+             source.file("page.md", "new");
+             source.file("page.txt", "mine");
+             std::filesystem::rename(source.path("page.txt"), source.path("page.html"));
+         },
+         source.path("page.html"), source.path("page.html")},
+        {"an output path that is a link to a source",
+         [&] {
+             source.file("kept/page.md", "mine");
+             fs::create_symlink(source.path("kept/page.md"), source.path("page.html"));
+             set("fileNameFilter", "*.md");
+         },
+         source.path("page.html"), source.path("kept/page.md")},
+    };
+    for (const auto& c : cases) {
+        for (const auto& entry : fs::directory_iterator(source.root())) {
+            fs::remove_all(entry.path());
+        }
+        c.layOut();
+        reports.clear();
+        EXPECT_FALSE(run()) << c.name;
+        ASSERT_FALSE(reports.empty()) << c.name;
+        EXPECT_EQ(reports.back(),
+                  failed(c.refused + " :: is a source file of this batch; it is not overwritten"))
+            << c.name;
+        EXPECT_EQ(TempTree::read(c.untouched), "mine") << c.name;
+    }
+}
+
+TEST_F(BatchTest, AFailedWriteLeavesThePreviousOutputAndNoTemporaryFile) {
+    source.file("big.md", std::string(100000, 'x'));
+    destination.file("big.html", "previous");
+    // A file size limit makes the write fail as a full disk would.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool ok = run();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(reports, std::vector<Report>{failed(output("big.html") + " :: File too large")});
+    EXPECT_EQ(TempTree::read(output("big.html")), "previous");
+    EXPECT_EQ(namesIn(destination.root()), std::vector<std::string>{"big.html"});
+}
+
+TEST_F(BatchTest, AnOutputReplacedKeepsItsPermissions) {
+    source.file("a.md", "a");
+    const std::string old = destination.file("a.html", "old");
+    fs::permissions(old, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(run());
+    EXPECT_EQ(fs::status(old).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(TempTree::read(old), "<p>a</p>");
+}
+
+TEST_F(BatchTest, BinaryAndVeryLargeSourcesAreConverted) {
+    std::mt19937 random(7);
+    std::string binary(64 * 1024, '\0');
+    for (char& c : binary) {
+        c = static_cast<char>(random());
+    }
+    source.file("binary.md", binary);
+    std::string large;
+    const std::string paragraph = "A line of *Markdown* text with a [link](http://example.com) in it.\n\n";
+    while (large.size() < 50 * 1024 * 1024) {
+        large += paragraph;
+    }
+    source.file("large.md", large);
+    EXPECT_TRUE(run());
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(fs::exists(output("binary.html")));
+    EXPECT_GT(fs::file_size(output("large.html")), large.size());
+}
+
+TEST_F(BatchTest, AnInvalidTimeFilterIsReportedAndTheBatchGoesOnWithoutALimit) {
+    source.file("a.md", "a");
+    set("timeModifiedFilter", "<+-");
+    EXPECT_TRUE(run());
+    EXPECT_EQ(reports, (std::vector<Report>{{"Invalid Time Modified Filter: <+-", false, 1000},
+                                            saved(output("a.html"))}));
+}
+
+TEST_F(BatchTest, AHundredThousandFileTreeGivesOnlyItsMatches) {
+    // Written with bare system calls: the tree costs seconds otherwise.
+    for (int folder = 0; folder < 100; ++folder) {
+        const std::string path = source.folder("f" + std::to_string(folder));
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(fd, 0);
+        for (int file = 0; file < 1000; ++file) {
+            const std::string name =
+                "n" + std::to_string(file) + (folder == 42 && file % 250 == 0 ? ".md" : ".txt");
+            ::close(::openat(fd, name.c_str(), O_WRONLY | O_CREAT, 0644));
+        }
+        ::close(fd);
+    }
+    EXPECT_TRUE(run());
+    EXPECT_EQ(namesIn(destination.root()),
+              (std::vector<std::string>{"n0.html", "n250.html", "n500.html", "n750.html"}));
+}
+
+TEST(BatchNameTest, TheOutputNameDropsTheLastExtension) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"notes.old.md", "notes.old.html"},
+        {"README", "README.html"},
+        {".profile", ".profile.html"},
+        {"a..md", "a.html"},
+        {"a.", "a.html"},
+        {"syntax.txt", "syntax.html"},
+    };
+    for (const auto& [name, expected] : rows) {
+        EXPECT_EQ(Batch::outputName(name), expected) << name;
+    }
+    EXPECT_EQ(Batch::outputPath("/out", "a.md"), "/out/a.html");
+    EXPECT_EQ(Batch::outputPath("/out/", "a.md"), "/out/a.html");
+}
+
+} // namespace
