@@ -1,9 +1,7 @@
 #include "narv/sys/Com.h"
 
-#include <functional>
 #include <gtest/gtest.h>
 #include <objbase.h>
-#include <thread>
 #include <windows.h>
 
 using namespace narv::sys;
@@ -38,12 +36,6 @@ Apartment apartment() {
     return result == S_FALSE ? Apartment::multi : Apartment::none;
 }
 
-// Apartments belong to threads: each case gets a thread of its own so that
-// it neither sees nor leaves behind the state of another.
-void onFreshThread(const std::function<void()>& body) {
-    std::thread(body).join();
-}
-
 struct ApartmentCase {
     const char* name;
     Apartment before; // what the thread had joined by itself first
@@ -63,27 +55,27 @@ class ComApartmentTest : public ::testing::TestWithParam<ApartmentCase> {};
 
 TEST_P(ComApartmentTest, LeavesOnlyWhatItJoined) {
     const ApartmentCase& row = GetParam();
-    onFreshThread([&row] {
-        HRESULT own = S_OK;
-        if (row.before != Apartment::none) {
-            own = CoInitializeEx(nullptr, row.before == Apartment::single ? COINIT_APARTMENTTHREADED
-                                                                          : COINIT_MULTITHREADED);
-            ASSERT_EQ(own, S_OK);
-        }
-        for (int i = 0; i < row.initializes; ++i) {
-            initializeCom();
-        }
-        EXPECT_EQ(comInitialized(), row.initialized);
-        EXPECT_STREQ(nameOf(apartment()), nameOf(row.joined));
+    // The program joins on its main thread, and so do the cases: each one
+    // starts and ends with the thread in no apartment.
+    ASSERT_STREQ(nameOf(apartment()), nameOf(Apartment::none));
+    if (row.before != Apartment::none) {
+        ASSERT_EQ(CoInitializeEx(nullptr, row.before == Apartment::single ? COINIT_APARTMENTTHREADED
+                                                                          : COINIT_MULTITHREADED),
+                  S_OK);
+    }
+    for (int i = 0; i < row.initializes; ++i) {
+        initializeCom();
+    }
+    EXPECT_EQ(comInitialized(), row.initialized);
+    EXPECT_STREQ(nameOf(apartment()), nameOf(row.joined));
 
-        uninitializeCom();
-        EXPECT_FALSE(comInitialized());
-        EXPECT_STREQ(nameOf(apartment()), nameOf(row.after));
-        if (row.before != Apartment::none) {
-            CoUninitialize();
-        }
-        EXPECT_STREQ(nameOf(apartment()), nameOf(Apartment::none));
-    });
+    uninitializeCom();
+    EXPECT_FALSE(comInitialized());
+    EXPECT_STREQ(nameOf(apartment()), nameOf(row.after));
+    if (row.before != Apartment::none) {
+        CoUninitialize();
+    }
+    EXPECT_STREQ(nameOf(apartment()), nameOf(Apartment::none));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,15 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ApartmentCase>& row) { return std::string(row.param.name); });
 
 TEST(ComTest, TheApartmentCanBeJoinedAndLeftTwice) {
-    onFreshThread([] {
-        for (int round = 0; round < 2; ++round) {
-            SCOPED_TRACE(round);
-            initializeCom();
-            EXPECT_TRUE(comInitialized());
-            EXPECT_STREQ(nameOf(apartment()), nameOf(Apartment::single));
-            uninitializeCom();
-            EXPECT_FALSE(comInitialized());
-            EXPECT_STREQ(nameOf(apartment()), nameOf(Apartment::none));
-        }
-    });
+    ASSERT_STREQ(nameOf(apartment()), nameOf(Apartment::none));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        initializeCom();
+        EXPECT_TRUE(comInitialized());
+        EXPECT_STREQ(nameOf(apartment()), nameOf(Apartment::single));
+        uninitializeCom();
+        EXPECT_FALSE(comInitialized());
+        EXPECT_STREQ(nameOf(apartment()), nameOf(Apartment::none));
+    }
 }
