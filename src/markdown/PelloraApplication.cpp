@@ -1,9 +1,9 @@
 #include "markdown/PelloraApplication.h"
 
+#include "narv/core/Exception.h"
+
 #include <exception>
 #include <iostream>
-
-#include "narv/core/Exception.h"
 
 namespace markdown {
 

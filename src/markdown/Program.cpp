@@ -1,10 +1,5 @@
 #include "markdown/Program.h"
 
-#include <QWidget>
-#include <exception>
-#include <iostream>
-#include <memory>
-
 #include "markdown/PelloraApplication.h"
 #include "markdown/Util.h"
 #include "markdown/config/Config.h"
@@ -16,6 +11,11 @@
 #include "narv/sys/RegistryModule.h"
 #include "prefs/PreferenceManager.h"
 #include "prefs/PreferenceNode.h"
+
+#include <QWidget>
+#include <exception>
+#include <iostream>
+#include <memory>
 
 namespace markdown {
 

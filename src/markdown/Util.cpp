@@ -1,15 +1,15 @@
 #include "markdown/Util.h"
 
-#include <QString>
-#include <algorithm>
-#include <limits>
-#include <spdlog/logger.h>
-
 #include "markdown/config/Config.h"
 #include "markdown/window/MainWindow.h"
 #include "narv/sys/InternetShortcut.h"
 #include "narv/sys/Process.h"
 #include "narv/sys/SpecialPath.h"
+
+#include <QString>
+#include <algorithm>
+#include <limits>
+#include <spdlog/logger.h>
 
 namespace markdown {
 
@@ -31,8 +31,8 @@ bool report(const std::string& text, bool isInfo, std::uint32_t milliseconds) {
     }
     config::logger().log(spdlog::level::err, message);
     // Twice as long, without wrapping round for very long waits.
-    const auto doubled = std::min<std::uint64_t>(std::uint64_t{milliseconds} * 2,
-                                                 std::numeric_limits<std::uint32_t>::max());
+    const auto doubled =
+        std::min<std::uint64_t>(std::uint64_t{milliseconds} * 2, std::numeric_limits<std::uint32_t>::max());
     waitPumping(static_cast<std::uint32_t>(doubled));
     return false;
 }

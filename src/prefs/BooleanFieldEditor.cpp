@@ -1,9 +1,9 @@
 #include "prefs/BooleanFieldEditor.h"
 
+#include "prefs/PreferenceStore.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
-
-#include "prefs/PreferenceStore.h"
 
 namespace prefs {
 

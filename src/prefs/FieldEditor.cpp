@@ -1,8 +1,8 @@
 #include "prefs/FieldEditor.h"
 
-#include <QLabel>
-
 #include "prefs/PreferenceStore.h"
+
+#include <QLabel>
 
 namespace prefs {
 
@@ -44,6 +44,5 @@ QLabel* FieldEditor::createLabel(QWidget* parent) const {
     label->setTextFormat(Qt::PlainText);
     return label;
 }
-
 
 } // namespace prefs

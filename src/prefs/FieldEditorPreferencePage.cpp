@@ -1,9 +1,9 @@
 #include "prefs/FieldEditorPreferencePage.h"
 
+#include "prefs/FieldEditor.h"
+
 #include <QGridLayout>
 #include <algorithm>
-
-#include "prefs/FieldEditor.h"
 
 namespace prefs {
 

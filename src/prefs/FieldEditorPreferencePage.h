@@ -4,9 +4,9 @@
 // "Restore &Defaults" shows the store's defaults without storing them.
 #pragma once
 
-#include <vector>
-
 #include "prefs/PreferencePage.h"
+
+#include <vector>
 
 namespace prefs {
 

@@ -8,7 +8,8 @@ namespace prefs {
 
 FileFieldEditor::FileFieldEditor(std::string preferenceName, const QString& labelText, bool enforceAbsolute,
                                  QWidget* parent)
-    : StringButtonFieldEditor(std::move(preferenceName), labelText, parent), enforceAbsolute_(enforceAbsolute) {}
+    : StringButtonFieldEditor(std::move(preferenceName), labelText, parent),
+      enforceAbsolute_(enforceAbsolute) {}
 
 bool FileFieldEditor::isValid() const {
     const QString path = stringValue().trimmed();
@@ -20,7 +21,8 @@ QString FileFieldEditor::errorMessage() const {
 }
 
 QString FileFieldEditor::changePressed() {
-    const QString chosen = QFileDialog::getOpenFileName(textControl()->window(), labelText(), stringValue().trimmed());
+    const QString chosen =
+        QFileDialog::getOpenFileName(textControl()->window(), labelText(), stringValue().trimmed());
     return chosen.isEmpty() ? QString() : chosen;
 }
 

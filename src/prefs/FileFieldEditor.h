@@ -10,7 +10,8 @@ class FileFieldEditor : public StringButtonFieldEditor {
     Q_OBJECT
 
 public:
-    FileFieldEditor(std::string preferenceName, const QString& labelText, bool enforceAbsolute, QWidget* parent);
+    FileFieldEditor(std::string preferenceName, const QString& labelText, bool enforceAbsolute,
+                    QWidget* parent);
 
     bool isValid() const override;
     QString errorMessage() const override;

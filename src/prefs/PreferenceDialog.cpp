@@ -1,5 +1,10 @@
 #include "prefs/PreferenceDialog.h"
 
+#include "prefs/PreferenceManager.h"
+#include "prefs/PreferenceNode.h"
+#include "prefs/PreferencePage.h"
+#include "prefs/PreferenceStore.h"
+
 #include <QEventLoop>
 #include <QFont>
 #include <QFrame>
@@ -15,11 +20,6 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
-
-#include "prefs/PreferenceManager.h"
-#include "prefs/PreferenceNode.h"
-#include "prefs/PreferencePage.h"
-#include "prefs/PreferenceStore.h"
 
 namespace prefs {
 
@@ -228,7 +228,8 @@ void PreferenceDialog::updateMessage() {
 void PreferenceDialog::updateButtons() {
     if (QPushButton* ok = button(OkId)) {
         const auto pages = createdPages();
-        ok->setEnabled(std::all_of(pages.begin(), pages.end(), [](PreferencePage* p) { return p->isValid(); }));
+        ok->setEnabled(
+            std::all_of(pages.begin(), pages.end(), [](PreferencePage* p) { return p->isValid(); }));
     }
 }
 
@@ -337,10 +338,12 @@ void PreferenceDialog::createButtonsForButtonBar(QWidget* buttonRow) {
     createButton(buttonRow, CancelId, QStringLiteral("Cancel"), false)->setObjectName("cancelButton");
 }
 
-QPushButton* PreferenceDialog::createButton(QWidget* buttonRow, int id, const QString& label, bool defaultButton) {
+QPushButton* PreferenceDialog::createButton(QWidget* buttonRow, int id, const QString& label,
+                                            bool defaultButton) {
     auto* button = new QPushButton(label, buttonRow);
     button->setObjectName(QStringLiteral("button%1").arg(id));
-    button->setMinimumWidth(std::max(convertHorizontalDLUsToPixels(buttonWidthDLUs), button->sizeHint().width()));
+    button->setMinimumWidth(
+        std::max(convertHorizontalDLUsToPixels(buttonWidthDLUs), button->sizeHint().width()));
     button->setDefault(defaultButton);
     button->setAutoDefault(defaultButton);
     connect(button, &QPushButton::clicked, this, [this, id] { buttonPressed(id); });

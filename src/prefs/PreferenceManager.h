@@ -2,11 +2,11 @@
 // added, which is the order the dialog's tree shows them.
 #pragma once
 
+#include "prefs/PreferenceNode.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "prefs/PreferenceNode.h"
 
 namespace prefs {
 

@@ -2,11 +2,11 @@
 // icon, and the class name of the page the node creates when first shown.
 #pragma once
 
+#include "prefs/PreferencePage.h"
+
 #include <QIcon>
 #include <QPointer>
 #include <string>
-
-#include "prefs/PreferencePage.h"
 
 namespace prefs {
 

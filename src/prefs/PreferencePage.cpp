@@ -1,10 +1,10 @@
 #include "prefs/PreferencePage.h"
 
+#include "prefs/PreferenceDialog.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include "prefs/PreferenceDialog.h"
 
 namespace prefs {
 

@@ -1,10 +1,10 @@
 #include "prefs/StringFieldEditor.h"
 
+#include "prefs/PreferenceStore.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-
-#include "prefs/PreferenceStore.h"
 
 namespace prefs {
 

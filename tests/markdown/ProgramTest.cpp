@@ -1,5 +1,7 @@
 // The program as a whole, run as a child process from a folder of the
 // test's own (its program folder) with a data folder of the test's own.
+#include "support/ScopedSettingsModule.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,8 +14,6 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
-
-#include "support/ScopedSettingsModule.h"
 
 namespace {
 
@@ -41,7 +41,9 @@ protected:
         return (dataHome() + "/Quenby/Pellora-Markdown/" + name).toStdString();
     }
     std::string programFile(const char* name) const { return (programFolder() + "/" + name).toStdString(); }
-    static std::optional<std::string> read(const std::string& path) { return ScopedSettingsModule::read(path); }
+    static std::optional<std::string> read(const std::string& path) {
+        return ScopedSettingsModule::read(path);
+    }
 
     // Runs the program; one that does not end within the time is killed.
     Outcome run(const QStringList& arguments, int waitMs = 60000,

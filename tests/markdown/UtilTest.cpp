@@ -1,5 +1,13 @@
 #include "markdown/Util.h"
 
+#include "markdown/config/Config.h"
+#include "markdown/window/MainWindow.h"
+#include "prefs/PageFactory.h"
+#include "prefs/PreferenceManager.h"
+#include "prefs/PreferenceNode.h"
+#include "prefs/PreferencePage.h"
+#include "support/ScopedSettingsModule.h"
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
@@ -9,14 +17,6 @@
 #include <regex>
 #include <string>
 #include <vector>
-
-#include "markdown/config/Config.h"
-#include "markdown/window/MainWindow.h"
-#include "prefs/PageFactory.h"
-#include "prefs/PreferenceManager.h"
-#include "prefs/PreferenceNode.h"
-#include "prefs/PreferencePage.h"
-#include "support/ScopedSettingsModule.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* id : {"Batch", "About"}) {
-            manager.addToRoot(std::make_unique<prefs::PreferenceNode>(id, id, QIcon(), "test.util.ReportPage"));
+            manager.addToRoot(
+                std::make_unique<prefs::PreferenceNode>(id, id, QIcon(), "test.util.ReportPage"));
         }
         window = new MainWindow(hiddenShell.get(), manager);
         window->create();
@@ -48,7 +49,8 @@ protected:
         const std::string log = settings.read(markdown::config::logPath()).value_or("");
         std::vector<std::string> entries;
         const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} ([^\r\n]*)\r\n)");
-        for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it) {
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+             ++it) {
             entries.push_back((*it)[1]);
         }
         return entries;

@@ -1,3 +1,11 @@
+#include "prefs/FieldEditorPreferencePage.h"
+
+#include "prefs/BooleanFieldEditor.h"
+#include "prefs/DirectoryFieldEditor.h"
+#include "prefs/FileFieldEditor.h"
+#include "prefs/PreferenceStore.h"
+#include "prefs/StringFieldEditor.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -6,13 +14,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
-
-#include "prefs/BooleanFieldEditor.h"
-#include "prefs/DirectoryFieldEditor.h"
-#include "prefs/FieldEditorPreferencePage.h"
-#include "prefs/FileFieldEditor.h"
-#include "prefs/PreferenceStore.h"
-#include "prefs/StringFieldEditor.h"
 
 namespace {
 

@@ -1,3 +1,10 @@
+#include "prefs/PreferenceDialog.h"
+
+#include "prefs/PageFactory.h"
+#include "prefs/PreferenceManager.h"
+#include "prefs/PreferencePage.h"
+#include "prefs/PreferenceStore.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -11,12 +18,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "prefs/PageFactory.h"
-#include "prefs/PreferenceDialog.h"
-#include "prefs/PreferenceManager.h"
-#include "prefs/PreferencePage.h"
-#include "prefs/PreferenceStore.h"
 
 namespace {
 
@@ -43,7 +44,9 @@ public:
     bool acceptOk = true;
 
 protected:
-    QWidget* createContents(QWidget* parent) override { return new QLabel(QString::fromStdString(name_), parent); }
+    QWidget* createContents(QWidget* parent) override {
+        return new QLabel(QString::fromStdString(name_), parent);
+    }
 
 private:
     std::string name_;
@@ -81,8 +84,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         store = std::make_unique<prefs::PreferenceStore>(settingsPath());
         for (const char* name : {"First", "Second", "Missing", "Third"}) {
-            manager.addToRoot(std::make_unique<prefs::PreferenceNode>(name, name, QIcon(), std::string("test.") +
-                                                                                               name + "Page"));
+            manager.addToRoot(std::make_unique<prefs::PreferenceNode>(name, name, QIcon(),
+                                                                      std::string("test.") + name + "Page"));
         }
         dialog = std::make_unique<JournalDialog>(nullptr, manager);
         dialog->setPreferenceStore(store.get());

@@ -3,6 +3,8 @@
 // ends. The previous XDG_DATA_HOME comes back afterwards.
 #pragma once
 
+#include "markdown/config/Config.h"
+
 #include <QByteArray>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -10,8 +12,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-
-#include "markdown/config/Config.h"
 
 namespace support {
 

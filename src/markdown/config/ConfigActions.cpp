@@ -1,12 +1,12 @@
 // The actions of the settings store that take the user out of the program:
 // web pages, the syntax documents, and closing the main window.
-#include <filesystem>
-#include <system_error>
-
 #include "markdown/Util.h"
 #include "markdown/config/Config.h"
 #include "markdown/window/MainWindow.h"
 #include "narv/sys/Shell.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace markdown::config {
 

@@ -1,11 +1,11 @@
 #include "markdown/window/MainWindow.h"
 
-#include <QIcon>
-#include <QPushButton>
-
 #include "markdown/config/Config.h"
 #include "markdown/config/ImageManager.h"
 #include "prefs/PreferencePage.h"
+
+#include <QIcon>
+#include <QPushButton>
 
 namespace markdown::window {
 

@@ -5,10 +5,10 @@
 // lines of its current page.
 #pragma once
 
+#include "prefs/PreferenceDialog.h"
+
 #include <QIcon>
 #include <QString>
-
-#include "prefs/PreferenceDialog.h"
 
 namespace markdown::window {
 

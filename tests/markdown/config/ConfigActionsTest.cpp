@@ -1,5 +1,11 @@
 // The web-page and syntax-document actions, against a recording stand-in
 // for xdg-open: no real browser or viewer is ever started.
+#include "markdown/config/Config.h"
+#include "markdown/window/MainWindow.h"
+#include "prefs/PreferenceManager.h"
+#include "support/FakeOpener.h"
+#include "support/ScopedSettingsModule.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,12 +21,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "markdown/config/Config.h"
-#include "markdown/window/MainWindow.h"
-#include "prefs/PreferenceManager.h"
-#include "support/FakeOpener.h"
-#include "support/ScopedSettingsModule.h"
 
 namespace {
 
@@ -111,7 +111,8 @@ TEST_P(ShowSyntaxCaseTest, OpensTheTextAtOnceAndAfterTheWaitTheHtmlOrTheHowToPag
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ShowSyntaxCaseTest,
-                         ::testing::Values(SyntaxCase{"Both", true, true}, SyntaxCase{"Neither", false, false},
+                         ::testing::Values(SyntaxCase{"Both", true, true},
+                                           SyntaxCase{"Neither", false, false},
                                            SyntaxCase{"OnlyHtml", false, true},
                                            SyntaxCase{"OnlyText", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -133,9 +134,10 @@ TEST_F(ConfigActionsTest, WebPagesOpenTheirAddressesUnchanged) {
     config::config().openHowTo();
     opener.waitForCalls(2);
     config::config().openUrl("https://www.quenby.example/find?q=a+b&lang=en#top");
-    EXPECT_EQ(opener.waitForCalls(3), (std::vector<Call>{{config::homeUrl()},
-                                                         {config::howToUrl()},
-                                                         {"https://www.quenby.example/find?q=a+b&lang=en#top"}}));
+    EXPECT_EQ(opener.waitForCalls(3),
+              (std::vector<Call>{{config::homeUrl()},
+                                 {config::howToUrl()},
+                                 {"https://www.quenby.example/find?q=a+b&lang=en#top"}}));
 }
 
 TEST(ShowSyntax, InItsOwnProgramFolder) {

@@ -1,5 +1,15 @@
 #include "markdown/window/MainWindow.h"
 
+#include "markdown/Program.h"
+#include "markdown/config/Config.h"
+#include "markdown/config/ImageManager.h"
+#include "prefs/PageFactory.h"
+#include "prefs/PreferenceManager.h"
+#include "prefs/PreferenceNode.h"
+#include "prefs/PreferencePage.h"
+#include "prefs/PreferenceStore.h"
+#include "support/ScopedSettingsModule.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -10,16 +20,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-
-#include "markdown/Program.h"
-#include "markdown/config/Config.h"
-#include "markdown/config/ImageManager.h"
-#include "prefs/PageFactory.h"
-#include "prefs/PreferenceManager.h"
-#include "prefs/PreferenceNode.h"
-#include "prefs/PreferencePage.h"
-#include "prefs/PreferenceStore.h"
-#include "support/ScopedSettingsModule.h"
 
 namespace {
 
@@ -122,8 +122,10 @@ TEST_F(MainWindowTest, IsTheProcessWideWindowUntilDestroyed) {
 
 TEST_F(MainWindowTest, TreeShowsTheFourNodesInOrderWithTheirIcons) {
     openOverProgramNodes();
-    const std::pair<const char*, const char*> expected[] = {
-        {"Markdown", "news16.png"}, {"Study", "apply16.png"}, {"About", "about16.png"}, {"Products", "goDown16.png"}};
+    const std::pair<const char*, const char*> expected[] = {{"Markdown", "news16.png"},
+                                                            {"Study", "apply16.png"},
+                                                            {"About", "about16.png"},
+                                                            {"Products", "goDown16.png"}};
     auto* tree = window->findChild<QTreeWidget*>("pageTree");
     ASSERT_EQ(tree->topLevelItemCount(), 4);
     for (int i = 0; i < 4; ++i) {
@@ -154,8 +156,8 @@ TEST_F(MainWindowTest, ButtonRowHoldsSixColumnsInOrder) {
     auto* grid = qobject_cast<QGridLayout*>(window->findChild<QWidget*>("buttonBar")->layout());
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->columnCount(), 6);
-    const char* const names[] = {"homeButton", "howToButton", "syntaxButton", "buttonBarFiller", "okButton",
-                                 "cancelButton"};
+    const char* const names[] = {"homeButton",      "howToButton", "syntaxButton",
+                                 "buttonBarFiller", "okButton",    "cancelButton"};
     for (int column = 0; column < 6; ++column) {
         EXPECT_EQ(grid->itemAtPosition(0, column)->widget()->objectName(), names[column]);
     }
