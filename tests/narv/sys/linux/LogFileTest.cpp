@@ -63,7 +63,18 @@ TEST_F(LinuxLogFileTest, AProgramStartedWhileTheLogIsOpenDoesNotKeepItLocked) {
     char* argv[] = {sleep, seconds, nullptr};
     ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
     log.close();
-    EXPECT_NO_THROW(LogFile again(path));
+    // The child drops descriptors marked close-on-exec only a moment after
+    // posix_spawnp returns; an inherited one would stay for its whole life.
+    bool reopened = false;
+    for (int attempt = 0; attempt < 500 && !reopened; ++attempt) {
+        try {
+            LogFile again(path);
+            reopened = true;
+        } catch (const narv::core::IOException&) {
+            usleep(10000);
+        }
+    }
+    EXPECT_TRUE(reopened);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 }
