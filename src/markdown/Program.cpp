@@ -46,13 +46,9 @@ void addPageNodes(prefs::PreferenceManager& manager) {
         {"Products", "goDown16.png", "markdown.page.ProductsPage.ProductsPage"},
     };
     auto& images = config::ImageManager::instance();
-    std::vector<std::unique_ptr<prefs::PreferenceNode>> made;
     for (const Node& node : nodes) {
-        made.push_back(std::make_unique<prefs::PreferenceNode>(
+        manager.addToRoot(std::make_unique<prefs::PreferenceNode>(
             node.id, node.id, images.getDescriptor(node.icon).createIcon(), node.pageClass));
-    }
-    for (auto& node : made) {
-        manager.addToRoot(std::move(node));
     }
 }
 
