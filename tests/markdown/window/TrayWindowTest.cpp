@@ -10,11 +10,11 @@
 #include "prefs/PreferenceNode.h"
 #include "prefs/PreferencePage.h"
 #include "support/FakeOpener.h"
+#include "support/ScopedSettingsModule.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -227,22 +227,10 @@ TEST_F(TrayWindowTest, ExitClosesTheMainWindowWithoutCommitting) {
     EXPECT_EQ(pageCancelled, 0);
 }
 
-// The settings module, started once for the test program on a data folder
-// of its own.
-void startSettingsModule() {
-    static QTemporaryDir dataHome;
-    static bool started = [] {
-        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-        markdown::config::initSettingsModule();
-        return true;
-    }();
-    (void)started;
-}
-
 TEST_F(TrayWindowTest, GoHomeOpensTheHomePageAndLeavesTheWindow) {
     auto& opener = support::FakeOpener::instance();
     opener.clear();
-    startSettingsModule();
+    support::ScopedSettingsModule settings;
 
     tray->menu()->actions()[0]->trigger();
 
