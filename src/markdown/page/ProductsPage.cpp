@@ -1,6 +1,7 @@
 #include "markdown/page/ProductsPage.h"
 
 #include "markdown/config/Config.h"
+#include "markdown/page/InfoRows.h"
 #include "narv/gui/swt/LinkText.h"
 #include "prefs/PageFactory.h"
 #include "vorn/Crypt.h"
@@ -82,19 +83,6 @@ constexpr StoredRow storedProductTable[] = {
     {storedProduct3Name, storedProduct3Features, storedProduct3Url},
 };
 
-QLabel* rowLabel(const char* text, QWidget* parent) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
-
-QLineEdit* valueBox(const std::string& value, const char* name, QWidget* parent) {
-    auto* box = new QLineEdit(QString::fromStdString(value), parent);
-    box->setObjectName(name);
-    box->setCursorPosition(0);
-    return box;
-}
-
 } // namespace
 
 std::vector<ProductRow> productTable() {
@@ -108,19 +96,17 @@ std::vector<ProductRow> productTable() {
 
 QWidget* ProductsPage::createContents(QWidget* parent) {
     noDefaultAndApplyButton();
-    auto* body = new QWidget(parent);
-    body->setObjectName("productsBody");
-    auto* grid = new QGridLayout(body);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setColumnStretch(1, 1);
+    QGridLayout* grid = createInfoGrid(parent, "productsBody");
+    QWidget* body = grid->parentWidget();
 
     int row = 0;
     for (const ProductRow& product : rows()) {
-        grid->addWidget(rowLabel("Name:", body), row, 0);
-        grid->addWidget(valueBox(product[0], "productName", body), row++, 1);
-        grid->addWidget(rowLabel("Features:", body), row, 0);
-        grid->addWidget(valueBox(product[1], "productFeatures", body), row++, 1);
-        grid->addWidget(rowLabel("Home:", body), row, 0);
+        grid->addWidget(createRowLabel("Name:", body), row, 0);
+        grid->addWidget(createValueBox(QString::fromStdString(product[0]), "productName", body), row++, 1);
+        grid->addWidget(createRowLabel("Features:", body), row, 0);
+        grid->addWidget(createValueBox(QString::fromStdString(product[1]), "productFeatures", body), row++,
+                        1);
+        grid->addWidget(createRowLabel("Home:", body), row, 0);
         auto* link = new narv::gui::swt::LinkText(body, QString::fromStdString(product[2]));
         link->setObjectName("productHome");
         connect(link, &narv::gui::swt::LinkText::mouseDown, this, &ProductsPage::onLink);
