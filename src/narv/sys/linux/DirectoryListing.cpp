@@ -45,7 +45,7 @@ int openFolder(const std::string& path) {
         }
         std::string piece = path.substr(begin, end - begin);
         if (piece.empty()) {
-            piece = "/"; // the path begins with the root
+            piece.assign(1, '/'); // the path begins with the root
         }
         const int fd = ::openat(at, piece.c_str(), folderFlags);
         const int error = errno;

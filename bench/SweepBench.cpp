@@ -1,0 +1,121 @@
+// A recursive sweep with name patterns only over a generated tree of
+// 100 000 files, against find(1) with the same name test over the same
+// tree, in the same run. Goal: ratio <= 1.5. With patterns alone the sweep
+// reads no file's metadata, as find does not.
+#include "narv/io/PathScan.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int topFolders = 100;
+constexpr int subFolders = 10;
+constexpr int filesPerFolder = 100;
+constexpr int rounds = 9;
+constexpr double goal = 1.5;
+
+// root/tNN/sNN/fileNNN.ext; one file in ten is Markdown, in mixed case.
+void generate(const std::string& root) {
+    const char* endings[] = {".md", ".txt", ".html", ".MD", ".c", ".h", ".markdown", ".png", ".json", ".txt"};
+    for (int top = 0; top < topFolders; ++top) {
+        for (int sub = 0; sub < subFolders; ++sub) {
+            const std::string folder = root + "/t" + std::to_string(top) + "/s" + std::to_string(sub);
+            fs::create_directories(folder);
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            for (int file = 0; file < filesPerFolder; ++file) {
+                const std::string name = "file" + std::to_string(file) + endings[file % 10];
+                ::close(::openat(fd, name.c_str(), O_WRONLY | O_CREAT, 0644));
+            }
+            ::close(fd);
+        }
+    }
+}
+
+std::size_t sweep(const std::string& root) {
+    narv::io::PathScan scan;
+    scan.includePatterns = {"*.md", "*.markdown"};
+    return scan.sweep(root, true).files().size();
+}
+
+std::size_t find(const std::string& root) {
+    std::size_t lines = 0;
+    const std::string command = "find '" + root + "' -iname '*.md' -o -iname '*.markdown'";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[1 << 16];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            lines += static_cast<std::size_t>(std::count(buffer, buffer + got, '\n'));
+        }
+        pclose(pipe);
+    }
+    return lines;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main() {
+    char scratch[] = "/tmp/sweep-bench-XXXXXX";
+    if (mkdtemp(scratch) == nullptr) {
+        std::cerr << "cannot make a scratch folder\n";
+        return 1;
+    }
+    const std::string root = scratch;
+    generate(root);
+
+    std::size_t swept = 0;
+    std::size_t found = 0;
+    const auto time = [](auto&& work) {
+        const auto start = Clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    const auto timeSweep = [&] { return time([&] { swept = sweep(root); }); };
+    const auto timeFind = [&] { return time([&] { found = find(root); }); };
+
+    timeSweep(); // warm-up: the folders in the cache
+    timeFind();
+    std::vector<double> sweeps;
+    std::vector<double> finds;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternate the order so that neither side always runs second.
+        if (round % 2 == 0) {
+            sweeps.push_back(timeSweep());
+            finds.push_back(timeFind());
+        } else {
+            finds.push_back(timeFind());
+            sweeps.push_back(timeSweep());
+        }
+    }
+    const double sweepMs = median(sweeps);
+    const double findMs = median(finds);
+    const double ratio = sweepMs / findMs;
+    std::printf("tree: %d files in %d folders\n", topFolders * subFolders * filesPerFolder,
+                topFolders * (subFolders + 1));
+    std::printf("sweep: median %.2f ms, %zu files matched (%d runs)\n", sweepMs, swept, rounds);
+    std::printf("find:  median %.2f ms, %zu files matched\n", findMs, found);
+    std::printf("ratio %.3f (goal <= %.2f): %s\n", ratio, goal, ratio <= goal ? "met" : "NOT met");
+    if (swept != found) {
+        std::printf("warning: the two disagree on the number of matches\n");
+    }
+
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}
