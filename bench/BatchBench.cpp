@@ -7,13 +7,13 @@
 // (decompressed) under /usr/share/doc, then *.md under /usr/share and
 // /usr/lib until there are at least 300 files. Texts the engine binding
 // refuses, or releases on a stack of its own, are left out.
+#include "BenchRounds.h"
 #include "markdown/config/Config.h"
 #include "markdown/convert/Batch.h"
 #include "narv/io/PathScan.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -33,7 +33,6 @@ extern "C" {
 #undef markdown
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -156,11 +155,6 @@ std::size_t plainBatch(const std::string& folder, const std::string& destination
     return total;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -200,37 +194,12 @@ int main() {
         sink += text.size();
         return isInfo;
     });
-    const auto timeBatch = [&] {
-        const auto start = Clock::now();
-        batch.convertAll();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
-    const auto timePlain = [&] {
-        const auto start = Clock::now();
-        sink += plainBatch(source, plainOut, flags, toc);
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
-
-    timeBatch(); // warm-up: page cache, engine tables, allocator, outputs in place
-    timePlain();
-    std::vector<double> batches;
-    std::vector<double> plains;
-    for (int round = 0; round < rounds; ++round) {
-        // Alternate the order so that neither side always runs second.
-        if (round % 2 == 0) {
-            batches.push_back(timeBatch());
-            plains.push_back(timePlain());
-        } else {
-            plains.push_back(timePlain());
-            batches.push_back(timeBatch());
-        }
-    }
-    const double batchMs = median(batches);
-    const double plainMs = median(plains);
-    const double ratio = batchMs / plainMs;
-    std::printf("batch:            median %.2f ms per run of %zu files (%d runs)\n", batchMs, files, rounds);
-    std::printf("plain + engine:   median %.2f ms per run\n", plainMs);
-    std::printf("ratio %.3f (goal <= %.2f): %s\n", ratio, goal, ratio <= goal ? "met" : "NOT met");
+    const bench::Medians medians = bench::alternate(
+        rounds, [&] { batch.convertAll(); }, [&] { sink += plainBatch(source, plainOut, flags, toc); });
+    std::printf("batch:            median %.2f ms per run of %zu files (%d runs)\n", medians.measuredMs,
+                files, rounds);
+    std::printf("plain + engine:   median %.2f ms per run\n", medians.referenceMs);
+    bench::printRatio(medians, goal);
     std::printf("(checksum %zu)\n", sink);
 
     markdown::config::closeSettingsModule();

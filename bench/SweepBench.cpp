@@ -2,10 +2,10 @@
 // 100 000 files, against find(1) with the same name test over the same
 // tree, in the same run. Goal: ratio <= 1.5. With patterns alone the sweep
 // reads no file's metadata, as find does not.
+#include "BenchRounds.h"
 #include "narv/io/PathScan.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -17,7 +17,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -63,11 +62,6 @@ std::size_t find(const std::string& root) {
     return lines;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -81,36 +75,13 @@ int main() {
 
     std::size_t swept = 0;
     std::size_t found = 0;
-    const auto time = [](auto&& work) {
-        const auto start = Clock::now();
-        work();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
-    const auto timeSweep = [&] { return time([&] { swept = sweep(root); }); };
-    const auto timeFind = [&] { return time([&] { found = find(root); }); };
-
-    timeSweep(); // warm-up: the folders in the cache
-    timeFind();
-    std::vector<double> sweeps;
-    std::vector<double> finds;
-    for (int round = 0; round < rounds; ++round) {
-        // Alternate the order so that neither side always runs second.
-        if (round % 2 == 0) {
-            sweeps.push_back(timeSweep());
-            finds.push_back(timeFind());
-        } else {
-            finds.push_back(timeFind());
-            sweeps.push_back(timeSweep());
-        }
-    }
-    const double sweepMs = median(sweeps);
-    const double findMs = median(finds);
-    const double ratio = sweepMs / findMs;
+    const bench::Medians medians = bench::alternate(
+        rounds, [&] { swept = sweep(root); }, [&] { found = find(root); });
     std::printf("tree: %d files in %d folders\n", topFolders * subFolders * filesPerFolder,
                 topFolders * (subFolders + 1));
-    std::printf("sweep: median %.2f ms, %zu files matched (%d runs)\n", sweepMs, swept, rounds);
-    std::printf("find:  median %.2f ms, %zu files matched\n", findMs, found);
-    std::printf("ratio %.3f (goal <= %.2f): %s\n", ratio, goal, ratio <= goal ? "met" : "NOT met");
+    std::printf("sweep: median %.2f ms, %zu files matched (%d runs)\n", medians.measuredMs, swept, rounds);
+    std::printf("find:  median %.2f ms, %zu files matched\n", medians.referenceMs, found);
+    bench::printRatio(medians, goal);
     if (swept != found) {
         std::printf("warning: the two disagree on the number of matches\n");
     }
