@@ -1,8 +1,10 @@
 // Start-up time: from process start to the main window shown, for the
 // program and for a bare Qt program that shows one empty window
 // (BareWindow), run alternately in the same session on the current X display.
-// Prints each run, the medians and their ratio.
+// Prints each run, the medians and their ratio. Usage: StartupBench [runs].
 //
+// The clock starts just before the benchmark forks the child, so loading the
+// libraries counts.
 // "Shown" is the X server mapping the process's first top-level window: the
 // benchmark listens on the root window for MapNotify and takes the window
 // whose _NET_WM_PID is the child's. The wait blocks on the X connection, so
@@ -38,7 +40,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double goal = 1.5; // program's median over the bare one's
-constexpr int defaultRuns = 11;
+constexpr int defaultRuns = 31;
 constexpr auto timeLimit = std::chrono::seconds(30);
 
 // The X server's side: which top-level windows get mapped, and by whom.

@@ -56,7 +56,7 @@ double measureReports(QWidget& hiddenShell) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         const double share = cpu / wall;
         worst = share > worst ? share : worst;
-        std::printf("ReportCpu run %d: wall %.3f s, cpu %.4f s, %.2f %% of one core\n", run, wall, cpu,
+        std::printf("WaitCpu run %d: wall %.3f s, cpu %.4f s, %.2f %% of one core\n", run, wall, cpu,
                     share * 100);
     }
     delete mainWindow;
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     // The settings and the log go to a folder of the benchmark's own.
     const QTemporaryDir dataHome;
     if (!dataHome.isValid()) {
-        std::fprintf(stderr, "ReportCpu: no temporary folder\n");
+        std::fprintf(stderr, "WaitCpu: no temporary folder\n");
         return 1;
     }
     setenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit().constData(), 1);
@@ -82,13 +82,12 @@ int main(int argc, char** argv) {
         QWidget hiddenShell; // never shown, like the program's hidden top shell
         worst = measureReports(hiddenShell);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "ReportCpu: %s\n", e.what());
+        std::fprintf(stderr, "WaitCpu: %s\n", e.what());
         return 1;
     }
     markdown::config::closeSettingsModule();
 
-    std::printf(
-        "ReportCpu worst: %.2f %% of one core during a 2000 ms error report (goal under %.0f %%): %s\n",
-        worst * 100, goal * 100, worst < goal ? "met" : "NOT met");
+    std::printf("WaitCpu worst: %.2f %% of one core during a 2000 ms error report (goal under %.0f %%): %s\n",
+                worst * 100, goal * 100, worst < goal ? "met" : "NOT met");
     return 0;
 }
