@@ -1,6 +1,7 @@
 #include "prefs/PreferenceStore.h"
 
 #include "narv/core/Exception.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempTree.h"
 
 #include <filesystem>
@@ -213,10 +214,10 @@ TEST_F(PreferenceStoreFileTest, AFileThatCannotBeReadRaisesAndLeavesTheStoreAsIt
 
 TEST_F(PreferenceStoreFileTest, AFailedSaveRaisesAndLeavesThePreviousFileWhole) {
     tree.file("Markdown.config", "sourceDirectory=/old\n");
-    tree.folder("Markdown.config.tmp"); // the temporary cannot be created
     PreferenceStore store(path);
     store.setValue("sourceDirectory", std::string("/new"));
     try {
+        const support::FileSizeLimit diskFull(4);
         store.save();
         FAIL() << "no exception";
     } catch (const narv::core::IOException& e) {
@@ -239,7 +240,7 @@ TEST_F(PreferenceStoreFileTest, SavingReplacesTheFileAndLeavesNoTemporaryBehind)
     store.setValue("a", std::string("1"));
     store.save();
     EXPECT_EQ(support::TempTree::read(path), "a=1\n");
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.root()), {}), 1);
 }
 
 } // namespace

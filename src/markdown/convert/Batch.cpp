@@ -4,6 +4,7 @@
 #include "markdown/config/Config.h"
 #include "markdown/convert/Convert.h"
 #include "narv/core/Exception.h"
+#include "narv/sys/AtomicWrite.h"
 #include "narv/sys/DirectoryListing.h"
 #include "narv/sys/SpecialPath.h"
 
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <set>
 #include <system_error>
 
@@ -52,46 +52,6 @@ std::string readWhole(const std::string& path) {
         fail(path, errno);
     }
     return bytes;
-}
-
-// Writes the bytes to a new file beside the target and renames it over the
-// target, so the target holds either its old bytes or all of the new ones.
-void replaceWhole(const std::string& path, std::string_view bytes) {
-    static std::mt19937_64 random{std::random_device{}()};
-    std::string temporary;
-    File file;
-    for (int attempt = 0; !file && attempt < 8; ++attempt) {
-        temporary = path + "." + std::to_string(random() % 1000000000) + ".tmp";
-        file.reset(std::fopen(temporary.c_str(), "wbx")); // never an existing file
-        if (!file && errno != EEXIST) {
-            fail(path, errno);
-        }
-    }
-    if (!file) {
-        fail(path, EEXIST);
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    int error = errno;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!closed && written) {
-        error = errno;
-    }
-    std::error_code renamed;
-    if (written && closed) {
-        // The new output keeps the permissions of the one it replaces.
-        std::error_code none;
-        const auto old = std::filesystem::status(path, none);
-        if (!none && std::filesystem::exists(old)) {
-            std::filesystem::permissions(temporary, old.permissions(), none);
-        }
-        std::filesystem::rename(temporary, path, renamed);
-        if (!renamed) {
-            return;
-        }
-        error = renamed.value();
-    }
-    std::remove(temporary.c_str());
-    fail(path, error);
 }
 
 } // namespace
@@ -158,7 +118,9 @@ void Batch::convertAll() {
         if (output == file.toString() || (existing && sources.count(*existing) != 0)) {
             throw IOException(output + " :: is a source file of this batch; it is not overwritten");
         }
-        replaceWhole(output, html);
+        // Into a new file renamed over the old output: a failed write never
+        // leaves a half-written output in place of the previous one.
+        narv::sys::writeFileAtomically(output, html, false);
         reporter_("Saved to " + output, true, 1000);
     }
 }

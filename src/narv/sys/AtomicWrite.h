@@ -1,6 +1,6 @@
 // Replacing a file's contents so that a failure never leaves it half
-// written: the bytes go to a temporary file beside it, which is flushed to
-// the disk and then renamed over the file in one step.
+// written: the bytes go to a new temporary file beside it (a fresh name,
+// never an existing file), which is then renamed over the file in one step.
 #pragma once
 
 #include <string>
@@ -8,9 +8,11 @@
 
 namespace narv::sys {
 
-// Creates or replaces the file at path with exactly the bytes. Raises
+// Creates or replaces the file at path with exactly the bytes; a replaced
+// file's permissions are kept. With flushToDisk the bytes reach the disk
+// before the rename, so they also survive a crash. Raises
 // narv::core::IOException ("<path> :: <system message>") on failure; the
 // file then still holds what it held before, and no temporary is left.
-void writeFileAtomically(const std::string& path, std::string_view bytes);
+void writeFileAtomically(const std::string& path, std::string_view bytes, bool flushToDisk = true);
 
 } // namespace narv::sys

@@ -3,6 +3,7 @@
 #include "narv/core/Exception.h"
 #include "narv/sys/LogFile.h"
 #include "narv/sys/SpecialPath.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempTree.h"
 
 #include <cstdlib>
@@ -235,9 +236,12 @@ TEST_F(SettingsModuleTest, AnUnreadableSettingsFileIsReportedAndTheDefaultsApply
 TEST_F(SettingsModuleTest, AFailedSaveAtTheEndLeavesThePreviousFileWhole) {
     settingsFile("mkdToc=false\n");
     start();
-    config::config().getStore().setValue("mkdToc", true);
-    home.folder("Quenby/Pellora-Markdown/Markdown.config.tmp");
-    const std::string out = stop();
+    config::config().getStore().setValue("sourceDirectory", "/" + std::string(4000, 's'));
+    std::string out;
+    {
+        const support::FileSizeLimit diskFull(1024); // room for the captured output, not the file
+        out = stop();
+    }
     EXPECT_EQ(out.rfind("config. save catch ", 0), 0u) << out;
     EXPECT_EQ(support::TempTree::read(dataPath("Markdown.config")), "mkdToc=false\n");
 }

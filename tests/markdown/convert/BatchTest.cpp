@@ -2,6 +2,7 @@
 
 #include "markdown/config/Config.h"
 #include "support/ScopedSettingsModule.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempTree.h"
 
 #include <csignal>
@@ -255,16 +256,11 @@ TEST_F(BatchTest, ABatchNeverOverwritesOneOfItsSources) {
 TEST_F(BatchTest, AFailedWriteLeavesThePreviousOutputAndNoTemporaryFile) {
     source.file("big.md", std::string(100000, 'x'));
     destination.file("big.html", "previous");
-    // A file size limit makes the write fail as a full disk would.
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool ok = run();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    bool ok = true;
+    {
+        const support::FileSizeLimit diskFull(4096);
+        ok = run();
+    }
 
     EXPECT_FALSE(ok);
     EXPECT_EQ(reports, std::vector<Report>{failed(output("big.html") + " :: File too large")});

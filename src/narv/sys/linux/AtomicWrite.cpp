@@ -42,18 +42,24 @@ std::string folderOf(const std::string& path) {
 
 } // namespace
 
-void writeFileAtomically(const std::string& path, std::string_view bytes) {
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+void writeFileAtomically(const std::string& path, std::string_view bytes, bool flushToDisk) {
+    // A fresh name, so no file of the user's is ever overwritten on the way.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         fail(path, errno);
     }
+    // mkostemp creates the file for its owner alone; a new file gets the
+    // usual permissions, a replaced one keeps its own.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
     // The replacement keeps the permissions the user gave the old file.
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0) {
         ::fchmod(fd, old.st_mode & 07777);
     }
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (!writeAll(fd, bytes) || (flushToDisk && ::fsync(fd) != 0)) {
         const int error = errno;
         ::close(fd);
         ::unlink(temporary.c_str());
@@ -63,6 +69,9 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
         const int error = errno;
         ::unlink(temporary.c_str());
         fail(path, error);
+    }
+    if (!flushToDisk) {
+        return;
     }
     // Make the rename itself survive a crash; the data is already safe.
     const int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
