@@ -1,6 +1,7 @@
 #include "markdown/config/Config.h"
 
 #include "narv/sys/SpecialPath.h"
+#include "narv/text/Trim.h"
 
 #include <cstdio>
 #include <exception>
@@ -16,14 +17,7 @@ constexpr const char* keyTimeModifiedFilter = "timeModifiedFilter";
 constexpr const char* keyDestinationDirectory = "destinationDirectory";
 constexpr const char* keyTemplateFile = "templateFile";
 
-std::string trimmed(const std::string& text) {
-    constexpr const char* blanks = " \t\r\n\f\v";
-    const std::size_t begin = text.find_first_not_of(blanks);
-    if (begin == std::string::npos) {
-        return {};
-    }
-    return text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
-}
+std::string trimmed(const std::string& text) { return std::string(narv::text::trim(text)); }
 
 // Standard output, not the log: "config. load catch <message>" + CRLF.
 void tell(const char* what, const std::string& message) {

@@ -7,6 +7,7 @@
 #include "markdown/page/DisabledButton.h"
 #include "markdown/page/MarkdownPage.h"
 #include "markdown/page/SyntaxGuide.h"
+#include "narv/text/Trim.h"
 #include "prefs/PageFactory.h"
 #include "vorn/text/markdown/Markdown.h"
 
@@ -28,16 +29,7 @@ const prefs::PageRegistration<StudyPage> registration("markdown.page.StudyPage.S
 
 constexpr std::uint32_t reportMilliseconds = 1000;
 
-// Blanks, tabs, line ends, form feeds and vertical tabs off both ends; no
-// other white space.
-std::string trimmed(const std::string& text) {
-    constexpr const char* blanks = " \t\r\n\f\v";
-    const std::size_t begin = text.find_first_not_of(blanks);
-    if (begin == std::string::npos) {
-        return {};
-    }
-    return text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
-}
+std::string trimmed(const std::string& text) { return std::string(narv::text::trim(text)); }
 
 std::string textOf(const QPlainTextEdit* box) {
     return box->toPlainText().toStdString();

@@ -4,6 +4,7 @@
 #include "narv/io/PathPattern.h"
 #include "narv/sys/DirectoryListing.h"
 #include "narv/sys/SpecialPath.h"
+#include "narv/text/Trim.h"
 
 #include <algorithm>
 #include <memory>
@@ -37,18 +38,10 @@ std::string join(const std::string& folder, const std::string& name) {
     return path;
 }
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\r\v\f";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 bool anyMatches(const std::vector<std::string>& patterns, std::string_view path) {
     return std::any_of(patterns.begin(), patterns.end(),
-                       [&](const std::string& pattern) { return patternMatch(path, trimmed(pattern)); });
+                       [&](const std::string& pattern) { return patternMatch(path, narv::text::trim(pattern)); });
 }
 
 // now - time, wrapping instead of overflowing for absurd stamps.
