@@ -6,14 +6,6 @@
 
 namespace markdown::convert {
 
-namespace {
-
-std::string guarded(std::string_view source, std::string_view macro, std::string_view replacement) {
-    return substituteMacro(source, macro, replacement, noGuard, noGuard, backquote, backquote);
-}
-
-} // namespace
-
 int appendPiece(std::string& output, std::string_view piece) {
     output.append(piece);
     return 0;
@@ -52,16 +44,24 @@ std::string convertDocument(const std::string& text, const std::string& template
     const std::string_view date = engine.date().value_or(std::string_view());
     const std::string_view author = engine.author().value_or(std::string_view());
 
-    std::string result = guarded(templateText.empty() ? body : templateText, bodyMacro, body);
+    std::string result = templateText.empty() ? body : templateText;
+    const auto substitute = [&result](std::string_view macro, std::string_view replacement) {
+        // Without an occurrence the pass would only copy the result.
+        if (result.find(macro) != std::string::npos) {
+            result = substituteMacro(result, macro, replacement, noGuard, noGuard, backquote, backquote);
+        }
+    };
+    substitute(bodyMacro, body);
     if (!settings.mkdNoheader()) {
-        result = guarded(result, titleMacro, title);
-        result = guarded(result, dateMacro, date);
-        result = guarded(result, authorMacro, author);
+        substitute(titleMacro, title);
+        substitute(dateMacro, date);
+        substitute(authorMacro, author);
     }
     if (settings.mkdToc() && tocWanted) {
-        result = guarded(result, tocMacro, engine.toc().value_or(std::string()));
+        substitute(tocMacro, engine.toc().value_or(std::string()));
     }
-    return guarded(result, generatorMacro, config::generatorText());
+    substitute(generatorMacro, config::generatorText());
+    return result;
 }
 
 } // namespace markdown::convert

@@ -154,23 +154,50 @@ std::uint32_t engineFlags(std::uint32_t flags) noexcept {
 std::size_t nestingDepth(std::string_view text) noexcept {
     std::size_t deepest = 0;
     std::size_t start = 0;
-    while (start < text.size()) {
-        const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+    while (start <= text.size()) {
+        const void* found =
+            start < text.size() ? std::memchr(text.data() + start, '\n', text.size() - start) : nullptr;
         const std::size_t end = found == nullptr
                                     ? text.size()
                                     : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        const std::size_t depth = lineDepth(text.substr(start, end - start));
-        if (depth > deepest) {
-            deepest = depth;
-        }
+        deepest = std::max(deepest, lineDepth(text.substr(start, end - start)));
         start = end + 1;
     }
     return deepest;
 }
 
-Markdown::Markdown(std::string text, std::uint32_t flags) : text_(std::move(text)), flags_(flags) {
+namespace {
+
+// Whether the text nests deeper than the limit. A line holds at most one
+// level per byte, so only lines longer than the limit can; the sweep jumps
+// over windows of shorter lines at once.
+bool nestsDeeperThan(std::string_view text, std::size_t limit) noexcept {
+    const std::size_t window = limit + 1;
+    std::size_t start = 0; // always the start of a line
+    while (start < text.size()) {
+        const std::size_t length = std::min(window, text.size() - start);
+        if (const void* last = memrchr(text.data() + start, '\n', length); last != nullptr) {
+            start = static_cast<std::size_t>(static_cast<const char*>(last) - text.data()) + 1;
+            continue;
+        }
+        // A line at least a window long, or the last line.
+        const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+        const std::size_t end = found == nullptr
+                                    ? text.size()
+                                    : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        if (lineDepth(text.substr(start, end - start)) > limit) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+Markdown::Markdown(std::string_view text, std::uint32_t flags) : flags_(flags) {
     initializeEngine();
-    parse();
+    parse(text);
 }
 
 Markdown::~Markdown() {
@@ -191,25 +218,30 @@ void Markdown::error(std::string_view message) const {
     throw MarkdownException(std::move(text));
 }
 
-void Markdown::parse() {
-    if (text_.size() > static_cast<std::size_t>(INT_MAX)) {
+void Markdown::parse(std::string_view text) {
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
         error("text longer than " + std::to_string(INT_MAX) + " bytes");
     }
-    lines_ = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1;
+    // A text has at most one line per byte and one more: short texts need
+    // no counting.
+    lines_ = text.size() < callerStackLines
+                 ? text.size() + 1
+                 : static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     if (lines_ > maxLines) {
         error("text longer than " + std::to_string(maxLines) + " lines");
     }
-    if (nestingDepth(text_) > maxNestingDepth) {
+    if (nestsDeeperThan(text, maxNestingDepth)) {
         error("text nested deeper than " + std::to_string(maxNestingDepth) + " levels");
     }
     const mkd_flag_t engine = engineFlags(flags_);
-    const int length = static_cast<int>(text_.size());
-    if (text_.find('\xFF') == std::string::npos) {
-        document_ = mkd_string(text_.c_str(), length, engine);
+    const int length = static_cast<int>(text.size());
+    if (text.find('\xFF') == std::string_view::npos) {
+        document_ = mkd_string(text.data(), length, engine);
     } else {
         // mkd_string reads the byte 0xFF as the end of the text and drops the
         // rest; the stream reader hands every byte over.
-        FILE* in = fmemopen(text_.data(), text_.size(), "r");
+        // (Opened for reading: nothing is written through the pointer.)
+        FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
         if (in != nullptr) {
             document_ = mkd_in(in, engine);
             std::fclose(in);
@@ -234,8 +266,12 @@ std::optional<std::string> Markdown::body() {
     compile();
     char* html = nullptr;
     const int length = mkd_document(doc(document_), &html);
-    html_ = copyOf(html, length);
-    return html_;
+    if (length < 0) {
+        html_.reset();
+        return std::nullopt;
+    }
+    html_.emplace(html, static_cast<std::size_t>(length));
+    return std::string(*html_);
 }
 
 Markdown& Markdown::setBase(const std::string& url) {

@@ -62,9 +62,11 @@ std::size_t nestingDepth(std::string_view text) noexcept;
 // others reuse it.
 class Markdown {
 public:
-    // Raises MarkdownException when the engine cannot make a document, or
-    // when the text is too long or nested too deeply for the engine.
-    Markdown(std::string text, std::uint32_t flags);
+    // The engine reads the text into a document of its own: the text need
+    // not outlive the constructor. Raises MarkdownException when the engine
+    // cannot make a document, or when the text is too long or nested too
+    // deeply for the engine.
+    Markdown(std::string_view text, std::uint32_t flags);
     virtual ~Markdown();
     Markdown(const Markdown&) = delete;
     Markdown& operator=(const Markdown&) = delete;
@@ -97,17 +99,16 @@ protected:
 
 private:
     // Run once, by the constructor.
-    void parse();
+    void parse(std::string_view text);
     // Run once, by the destructor.
     void close() noexcept;
     // One of the "%" header lines through the engine's getter for it.
     std::optional<std::string_view> headerLine(char* (*line)(void*));
 
-    void* document_ = nullptr; // the engine's MMIOT, owned
-    std::string text_;
-    std::size_t lines_ = 0;
-    std::string base_; // the engine keeps a pointer to it
-    std::optional<std::string> html_;
+    void* document_ = nullptr;             // the engine's MMIOT, owned
+    std::size_t lines_ = 0;                // the text's lines, or more
+    std::string base_;                     // the engine keeps a pointer to it
+    std::optional<std::string_view> html_; // the engine's buffer, as the last body() found it
     std::uint32_t flags_;
     bool compiled_ = false;
 };

@@ -120,6 +120,20 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MarkdownNesting,
                                          Nesting{"LetteredLists", "a. "}),
                          [](const auto& info) { return info.param.name; });
 
+// The check looks closely only at lines longer than the limit: a deep line
+// is found wherever it stands among short ones.
+TEST(MarkdownNesting, DeepLineIsFoundAmongShortLines) {
+    const std::string shortLines = repeat("> a\n- b\n", 3000);
+    const std::string deep = std::string(maxNestingDepth + 1, '>') + " x";
+    const std::string atLimit = std::string(maxNestingDepth, '>') + " x";
+    const std::string refused = "vorn.text.markdown.Markdown.Markdown text nested deeper than 10000 levels";
+    EXPECT_EQ(refusal(shortLines + deep + "\n" + shortLines), refused);
+    EXPECT_EQ(refusal(shortLines + deep), refused);
+    EXPECT_EQ(refusal(deep + "\n" + shortLines), refused);
+    EXPECT_EQ(refusal(shortLines + std::string(7, ' ') + deep + "\n"), refused);
+    EXPECT_EQ(refusal(shortLines + atLimit + "\n" + shortLines + atLimit), "accepted");
+}
+
 TEST(MarkdownNesting, IndentedListsCountFourColumnsPerLevel) {
     std::string text;
     for (std::size_t level = 0; level <= maxNestingDepth / 4; ++level) {
