@@ -1,11 +1,12 @@
 #include "vorn/text/markdown/Markdown.h"
 
+#include "narv/sys/LargeStack.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <pthread.h>
 
 extern "C" {
 #include <mkdio.h>
@@ -42,28 +43,14 @@ constexpr std::size_t releaseBytesPerLine = 64;
 constexpr std::size_t callerStackLines = 50'000; // at most 3.2 MB of an 8 MB stack
 constexpr std::size_t releaseStackMargin = std::size_t{8} << 20;
 
-void* releaseDocument(void* document) {
-    mkd_cleanup(doc(document));
-    return nullptr;
-}
-
 void release(void* document, std::size_t lines) noexcept {
     if (lines <= callerStackLines) {
-        releaseDocument(document);
+        mkd_cleanup(doc(document));
         return;
     }
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) {
-        return; // leaking beats overflowing the caller's stack
-    }
-    pthread_t thread;
-    const bool started =
-        pthread_attr_setstacksize(&attr, lines * releaseBytesPerLine + releaseStackMargin) == 0 &&
-        pthread_create(&thread, &attr, releaseDocument, document) == 0;
-    pthread_attr_destroy(&attr);
-    if (started) {
-        pthread_join(thread, nullptr);
-    }
+    // When no such thread can be had, leaking beats overflowing the stack.
+    narv::sys::runWithStack(lines * releaseBytesPerLine + releaseStackMargin,
+                            [document] { mkd_cleanup(doc(document)); });
 }
 
 bool isBlank(char c) {
