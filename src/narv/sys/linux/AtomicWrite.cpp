@@ -1,6 +1,6 @@
 #include "narv/sys/AtomicWrite.h"
 
-#include "narv/core/Exception.h"
+#include "narv/sys/FileError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,12 +11,6 @@
 namespace narv::sys {
 
 namespace {
-
-// Where the caller failed, not this helper, is what the report names.
-[[noreturn]] void fail(const std::string& path, int error,
-                       std::source_location where = std::source_location::current()) {
-    throw narv::core::IOException(path + " :: " + std::strerror(error), where);
-}
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -47,7 +41,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, bool f
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        fail(path, errno);
+        throwFileError(path, errno);
     }
     // mkostemp creates the file for its owner alone; a new file gets the
     // usual permissions, a replaced one keeps its own.
@@ -63,12 +57,12 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, bool f
         const int error = errno;
         ::close(fd);
         ::unlink(temporary.c_str());
-        fail(path, error);
+        throwFileError(path, error);
     }
     if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        fail(path, error);
+        throwFileError(path, error);
     }
     if (!flushToDisk) {
         return;

@@ -1,6 +1,6 @@
 #include "narv/sys/LogFile.h"
 
-#include "narv/core/Exception.h"
+#include "narv/sys/FileError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,19 +13,13 @@ namespace narv::sys {
 
 namespace {
 
-// Where the caller failed, not this helper, is what the report names.
-[[noreturn]] void fail(const std::string& path, int error,
-                       std::source_location where = std::source_location::current()) {
-    throw narv::core::IOException(path + " :: " + std::strerror(error), where);
-}
-
 int openLocked(const std::string& path, int flags) {
     // A file deleted or replaced between our open and our lock is not the
     // file at path any more: lock the new one instead.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
         if (fd < 0) {
-            fail(path, errno);
+            throwFileError(path, errno);
         }
         int result;
         do {
@@ -34,7 +28,7 @@ int openLocked(const std::string& path, int flags) {
         if (result != 0) {
             const int error = errno;
             ::close(fd);
-            fail(path, error);
+            throwFileError(path, error);
         }
         struct stat opened {};
         struct stat named {};
@@ -44,7 +38,7 @@ int openLocked(const std::string& path, int flags) {
         }
         ::close(fd);
     }
-    fail(path, EAGAIN);
+    throwFileError(path, EAGAIN);
 }
 
 } // namespace
@@ -63,7 +57,7 @@ bool LogFile::isOpen() const noexcept {
 
 void LogFile::append(std::string_view bytes) {
     if (!isOpen()) {
-        fail(path_, EBADF);
+        throwFileError(path_, EBADF);
     }
     const int fd = static_cast<int>(native_);
     while (!bytes.empty()) {
@@ -72,7 +66,7 @@ void LogFile::append(std::string_view bytes) {
             if (errno == EINTR) {
                 continue;
             }
-            fail(path_, errno);
+            throwFileError(path_, errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -94,7 +88,7 @@ void LogFile::removeUnlessInUse(const std::string& path) {
     const int error = errno;
     ::close(fd);
     if (result != 0) {
-        fail(path, error);
+        throwFileError(path, error);
     }
 }
 

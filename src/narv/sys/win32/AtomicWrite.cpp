@@ -1,7 +1,7 @@
 #include "narv/sys/AtomicWrite.h"
 
-#include "narv/core/Exception.h"
-#include "narv/sys/win32/SystemMessage.h"
+#include "narv/sys/FileError.h"
+#include "narv/sys/win32/Wide.h"
 #include "narv/text/convert/Utf.h"
 
 #include <windows.h>
@@ -10,15 +10,7 @@ namespace narv::sys {
 
 namespace {
 
-// Where the caller failed, not this helper, is what the report names.
-[[noreturn]] void fail(const std::string& path, unsigned long code,
-                       std::source_location where = std::source_location::current()) {
-    throw narv::core::IOException(path + " :: " + win32::systemMessage(code), where);
-}
-
-LPCWSTR wide(const narv::text::convert::Utf16z& text) {
-    return reinterpret_cast<LPCWSTR>(text.get());
-}
+using win32::wide;
 
 bool writeAll(HANDLE handle, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -51,19 +43,19 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, bool f
         }
     }
     if (handle == INVALID_HANDLE_VALUE) {
-        fail(path, GetLastError());
+        throwFileError(path, GetLastError());
     }
     if (!writeAll(handle, bytes) || (flushToDisk && !FlushFileBuffers(handle))) {
         const DWORD error = GetLastError();
         CloseHandle(handle);
         DeleteFileW(wide(temporary));
-        fail(path, error);
+        throwFileError(path, error);
     }
     CloseHandle(handle);
     if (!MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | (flushToDisk ? MOVEFILE_WRITE_THROUGH : 0))) {
         const DWORD error = GetLastError();
         DeleteFileW(wide(temporary));
-        fail(path, error);
+        throwFileError(path, error);
     }
 }
 

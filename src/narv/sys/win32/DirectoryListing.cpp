@@ -2,6 +2,7 @@
 
 #include "narv/core/Exception.h"
 #include "narv/sys/win32/SystemMessage.h"
+#include "narv/sys/win32/Wide.h"
 #include "narv/text/convert/Utf.h"
 
 #include <windows.h>
@@ -18,9 +19,7 @@ std::int64_t toTicks(const FILETIME& time) {
                                      time.dwLowDateTime);
 }
 
-const wchar_t* wide(const text::convert::Utf16z& text) {
-    return reinterpret_cast<const wchar_t*>(text.get());
-}
+using win32::wide;
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "narv/sys/LogFile.h"
 
-#include "narv/core/Exception.h"
-#include "narv/sys/win32/SystemMessage.h"
+#include "narv/sys/FileError.h"
+#include "narv/sys/win32/Wide.h"
 #include "narv/text/convert/Utf.h"
 
 #include <windows.h>
@@ -10,15 +10,7 @@ namespace narv::sys {
 
 namespace {
 
-// Where the caller failed, not this helper, is what the report names.
-[[noreturn]] void fail(const std::string& path, unsigned long code,
-                       std::source_location where = std::source_location::current()) {
-    throw narv::core::IOException(path + " :: " + win32::systemMessage(code), where);
-}
-
-LPCWSTR wide(const narv::text::convert::Utf16z& text) {
-    return reinterpret_cast<LPCWSTR>(text.get());
-}
+using win32::wide;
 
 HANDLE handleOf(std::intptr_t native) {
     return reinterpret_cast<HANDLE>(native);
@@ -33,7 +25,7 @@ LogFile::LogFile(const std::string& path) : path_(path) {
     HANDLE handle = CreateFileW(wide(name), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        fail(path, GetLastError());
+        throwFileError(path, GetLastError());
     }
     native_ = reinterpret_cast<std::intptr_t>(handle);
 }
@@ -48,13 +40,13 @@ bool LogFile::isOpen() const noexcept {
 
 void LogFile::append(std::string_view bytes) {
     if (!isOpen()) {
-        fail(path_, ERROR_INVALID_HANDLE);
+        throwFileError(path_, ERROR_INVALID_HANDLE);
     }
     while (!bytes.empty()) {
         const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
         if (!WriteFile(handleOf(native_), bytes.data(), chunk, &written, nullptr)) {
-            fail(path_, GetLastError());
+            throwFileError(path_, GetLastError());
         }
         bytes.remove_prefix(written);
     }
@@ -71,7 +63,7 @@ void LogFile::removeUnlessInUse(const std::string& path) {
     // Windows refuses to delete a file that is open without delete sharing.
     const auto name = narv::text::convert::toUtf16z(path);
     if (!DeleteFileW(wide(name))) {
-        fail(path, GetLastError());
+        throwFileError(path, GetLastError());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "narv/core/RegistryException.h"
 #include "narv/sys/Wrapper.h"
 #include "narv/sys/win32/SystemMessage.h"
+#include "narv/sys/win32/Wide.h"
 #include "narv/text/convert/Utf.h"
 
 #include <algorithm>
@@ -35,10 +36,6 @@ std::size_t rootIndex(HKEY predefined) {
 RegistryKey& root(HKEY predefined) {
     createRootKeys();
     return *rootKeys.at(rootIndex(predefined));
-}
-
-LPCWSTR wide(const narv::text::convert::Utf16z& text) {
-    return reinterpret_cast<LPCWSTR>(text.get());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "narv/sys/ShellExecute.h"
 
+#include "narv/sys/win32/Wide.h"
 #include "narv/text/convert/Utf.h"
 
 #include <windows.h>
@@ -11,9 +12,7 @@ namespace narv::sys {
 std::intptr_t shellExecute(HWND__* window, const std::string& operation, const std::string& file,
                            const std::string& parameters, const std::string& directory, std::int32_t show) {
     using narv::text::convert::toUtf16z;
-    const auto wide = [](const narv::text::convert::Utf16z& text) {
-        return reinterpret_cast<LPCWSTR>(text.get());
-    };
+    using win32::wide;
     const auto op = toUtf16z(operation);
     const auto target = toUtf16z(file);
     const auto arguments = toUtf16z(parameters);
