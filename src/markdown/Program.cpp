@@ -80,15 +80,16 @@ void run(const std::vector<std::string>& args) {
     hiddenShell.reset();
 }
 
-void tryFinally(const std::function<void()>& body, const std::function<void()>& finally) {
+void tryFinally(const std::function<void()>& body, const std::function<void()>& last) {
     try {
         body();
     } catch (...) {
-        // An exception of finally() leaves in place of the body's, which is
-        // dropped: only one of them is ever printed.
-        finally();
+        // An exception of the last step leaves in place of the body's,
+        // which is dropped: only one of them is ever printed.
+        last();
         throw;
-    } finally();
+    }
+    last();
 }
 
 int pelloraMain(const std::vector<std::string>& args) {

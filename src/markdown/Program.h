@@ -24,10 +24,10 @@ int runProcess(int argc, char** argv);
 // exception of either step leaves it; when both raise, the shortcuts' one.
 int pelloraMain(const std::vector<std::string>& args);
 
-// Runs body, then finally however body ended. An exception of body leaves
-// after finally has run, unless finally raises too: then finally's
-// exception leaves in its place.
-void tryFinally(const std::function<void()>& body, const std::function<void()>& finally);
+// Runs body, then last however body ended, as a finally part does. An
+// exception of body leaves after last has run, unless last raises too: then
+// last's exception leaves in its place.
+void tryFinally(const std::function<void()>& body, const std::function<void()>& last);
 
 // With more than two arguments (the program path counted) nothing happens.
 // Otherwise builds the interface: the application, the hidden top shell,
