@@ -91,7 +91,8 @@ void PreferenceDialog::create() {
     messageLabel_->setObjectName("pageMessage");
     errorLabel_ = new MessageLine(this);
     errorLabel_->setObjectName("pageError");
-    errorLabel_->setStyleSheet("color: #c00000;");
+    // Named, so that the tooltip keeps its own colours.
+    errorLabel_->setStyleSheet("#pageError { color: #c00000; }");
     errorLabel_->hide();
     lines->addWidget(messageLabel_, 1);
     lines->addWidget(errorLabel_, 1);
