@@ -14,6 +14,7 @@
 
 #include <QWidget>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -79,24 +80,20 @@ void run(const std::vector<std::string>& args) {
     hiddenShell.reset();
 }
 
-int pelloraMain(const std::vector<std::string>& args) {
-    std::exception_ptr failure;
+void tryFinally(const std::function<void()>& body, const std::function<void()>& last) {
     try {
-        run(args);
+        body();
     } catch (...) {
-        failure = std::current_exception();
+        // An exception of the last step leaves in place of the body's,
+        // which is dropped: only one of them is ever printed.
+        last();
+        throw;
     }
-    if (failure) {
-        // The shortcuts are still written; the interface's exception is the
-        // one that leaves.
-        try {
-            writeShortcuts();
-        } catch (...) {
-            printEscaped(std::current_exception());
-        }
-        std::rethrow_exception(failure);
-    }
-    writeShortcuts();
+    last();
+}
+
+int pelloraMain(const std::vector<std::string>& args) {
+    tryFinally([&args] { run(args); }, writeShortcuts);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // module ends in reverse order.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,13 @@ namespace markdown {
 int runProcess(int argc, char** argv);
 
 // Runs the interface, then writes the shortcuts however it ended; 0. An
-// exception of either step leaves it.
+// exception of either step leaves it; when both raise, the shortcuts' one.
 int pelloraMain(const std::vector<std::string>& args);
+
+// Runs body, then last however body ended, as a finally part does. An
+// exception of body leaves after last has run, unless last raises too: then
+// last's exception leaves in its place.
+void tryFinally(const std::function<void()>& body, const std::function<void()>& last);
 
 // With more than two arguments (the program path counted) nothing happens.
 // Otherwise builds the interface: the application, the hidden top shell,

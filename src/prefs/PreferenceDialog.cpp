@@ -1,5 +1,6 @@
 #include "prefs/PreferenceDialog.h"
 
+#include "prefs/MessageLine.h"
 #include "prefs/PreferenceManager.h"
 #include "prefs/PreferenceNode.h"
 #include "prefs/PreferencePage.h"
@@ -83,17 +84,15 @@ void PreferenceDialog::create() {
     titleLabel_->setFont(titleFont);
     right->addWidget(titleLabel_);
 
-    // The error line takes the message line's place while it is set.
+    // The error line takes the message line's place while it is set. Both
+    // keep to the width they are given, however long their text.
     auto* lines = new QHBoxLayout;
-    messageLabel_ = new QLabel(this);
+    messageLabel_ = new MessageLine(this);
     messageLabel_->setObjectName("pageMessage");
-    messageLabel_->setTextFormat(Qt::PlainText);
-    messageLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    errorLabel_ = new QLabel(this);
+    errorLabel_ = new MessageLine(this);
     errorLabel_->setObjectName("pageError");
-    errorLabel_->setTextFormat(Qt::PlainText);
-    errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    errorLabel_->setStyleSheet("color: #c00000;");
+    // Named, so that the tooltip keeps its own colours.
+    errorLabel_->setStyleSheet("#pageError { color: #c00000; }");
     errorLabel_->hide();
     lines->addWidget(messageLabel_, 1);
     lines->addWidget(errorLabel_, 1);
@@ -219,8 +218,8 @@ void PreferenceDialog::updateMessage() {
         title = QString::fromStdString(currentNode_->label());
     }
     titleLabel_->setText(title);
-    messageLabel_->setText(message);
-    errorLabel_->setText(error);
+    messageLabel_->setLine(message);
+    errorLabel_->setLine(error);
     errorLabel_->setVisible(!error.isEmpty());
     messageLabel_->setVisible(error.isEmpty());
 }

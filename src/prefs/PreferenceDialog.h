@@ -26,6 +26,7 @@ class QTreeWidgetItem;
 
 namespace prefs {
 
+class MessageLine;
 class PreferenceManager;
 class PreferenceNode;
 class PreferencePage;
@@ -126,8 +127,8 @@ private:
     QEventLoop* loop_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     QLabel* titleLabel_ = nullptr;
-    QLabel* messageLabel_ = nullptr;
-    QLabel* errorLabel_ = nullptr;
+    MessageLine* messageLabel_ = nullptr;
+    MessageLine* errorLabel_ = nullptr;
     QStackedWidget* pageArea_ = nullptr;
     QWidget* emptyPage_ = nullptr;
     PreferencePage* currentPage_ = nullptr;

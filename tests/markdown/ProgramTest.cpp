@@ -1,5 +1,7 @@
 // The program as a whole, run as a child process from a folder of the
 // test's own (its program folder) with a data folder of the test's own.
+#include "markdown/Program.h"
+
 #include "support/ScopedSettingsModule.h"
 
 #include <QDir>
@@ -12,8 +14,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -133,5 +137,52 @@ TEST_F(ProgramTest, FailedModuleStartEndsTheProcessWithoutAnyModuleEnd) {
     EXPECT_FALSE(fs::exists(dataFile("Markdown.config"))) << "not saved";
     EXPECT_FALSE(fs::exists(programFile("Pellora_Home.url"))) << "main never ran";
 }
+
+// The steps of the main function: the run, then the shortcuts whatever
+// happened, as a finally part does it.
+struct Steps {
+    const char* name;
+    bool runRaises;
+    bool shortcutsRaise;
+    const char* leaving; // the exception that leaves, or nothing
+};
+
+class TryFinallyTest : public ::testing::TestWithParam<Steps> {};
+
+TEST_P(TryFinallyTest, ShortcutsRunAfterTheRunAndTheLaterExceptionLeavesUnprinted) {
+    const Steps& steps = GetParam();
+    std::vector<std::string> done;
+    std::string leaving;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    try {
+        markdown::tryFinally(
+            [&] {
+                done.push_back("run");
+                if (steps.runRaises) {
+                    throw std::runtime_error("run");
+                }
+            },
+            [&] {
+                done.push_back("shortcuts");
+                if (steps.shortcutsRaise) {
+                    throw std::runtime_error("shortcuts");
+                }
+            });
+    } catch (const std::runtime_error& e) {
+        leaving = e.what();
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the one that leaves is printed once, later";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(done, (std::vector<std::string>{"run", "shortcuts"}));
+    EXPECT_EQ(leaving, steps.leaving);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TryFinallyTest,
+    ::testing::Values(Steps{"NeitherRaises", false, false, ""}, Steps{"TheRunRaises", true, false, "run"},
+                      Steps{"TheShortcutsRaise", false, true, "shortcuts"},
+                      Steps{"BothRaiseAndTheShortcutsOneReplacesTheRunsOne", true, true, "shortcuts"}),
+    [](const ::testing::TestParamInfo<Steps>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <exception>
 
 namespace markdown::page {
@@ -31,8 +32,17 @@ constexpr std::uint32_t reportMilliseconds = 1000;
 
 std::string trimmed(const std::string& text) { return std::string(narv::text::trim(text)); }
 
+// The box's text as typed. toPlainText() would turn every no-break space
+// into a blank; the raw text keeps it, and only its paragraph and line
+// separators become line feeds.
 std::string textOf(const QPlainTextEdit* box) {
-    return box->toPlainText().toStdString();
+    QString text = box->document()->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            c = '\n';
+        }
+    }
+    return text.toStdString();
 }
 
 // A multi-line, word-wrapping, editable box that grows with the page.

@@ -37,10 +37,11 @@ public:
     PathScan(const PathScan&) = default;
     PathScan& operator=(const PathScan&) = default;
 
-    // The current lists (copy them to keep them across the next sweep).
-    virtual const std::vector<std::string>& errors() const { return errorList; }
-    virtual const std::vector<FilePath>& files() const { return fileList; }
-    virtual const std::vector<FilePath>& folders() const { return folderList; }
+    // The current lists, handed out as values: a list taken before a later
+    // sweep keeps its contents.
+    virtual std::vector<std::string> errors() const { return errorList; }
+    virtual std::vector<FilePath> files() const { return fileList; }
+    virtual std::vector<FilePath> folders() const { return folderList; }
 
     // sweepWith(root, filter, recursive).
     virtual PathScan& resweep();

@@ -22,9 +22,10 @@ std::intptr_t shellOpen(const std::string& file);
 
 // Opens the web address in a browser, maximised. The address reaches the
 // browser as one argument whatever it holds, so it cannot become a switch.
-// Linux: the address is read as a user would type it into a browser (a bare
-// host gains "http://"); text that makes no address gives openFailed and
-// nothing is started.
+// Linux: the address is xdg-open's one argument exactly as given, nothing
+// added, decoded or re-encoded; empty text, or text that begins with "-"
+// (which xdg-open would read as a switch), gives openFailed and nothing is
+// started.
 std::intptr_t openInBrowser(const std::string& address);
 
 } // namespace narv::sys

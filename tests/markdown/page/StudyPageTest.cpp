@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -56,8 +57,13 @@ protected:
         batch.reset();
     }
 
-    std::string source() const { return study->sourceText()->toPlainText().toStdString(); }
-    std::string result() const { return study->resultText()->toPlainText().toStdString(); }
+    // What the boxes hold, no-break spaces included (toPlainText() would
+    // turn them into blanks).
+    static std::string held(const QPlainTextEdit* box) {
+        return box->document()->toRawText().replace(QChar::ParagraphSeparator, '\n').toStdString();
+    }
+    std::string source() const { return held(study->sourceText()); }
+    std::string result() const { return held(study->resultText()); }
     void setSource(const std::string& text) {
         study->sourceText()->setPlainText(QString::fromStdString(text));
     }
@@ -202,6 +208,25 @@ TEST_F(StudyPageTest, CopyTakesTheResultAsTheUserEditedItTrimmed) {
 
     EXPECT_EQ(clipboard(), "<b>mine</b>");
     EXPECT_TRUE(study->copyButton()->isEnabled());
+}
+
+TEST_F(StudyPageTest, NoBreakSpacesReachTheEngineAndTheClipboardAsTyped) {
+    // "10 km" held together by U+00A0, typed into the box.
+    const std::string nbsp = "\xC2\xA0";
+    study->sourceText()->setFocus();
+    QTest::keyClicks(study->sourceText(), QString::fromUtf8("Run 10\u00A0km *today*"));
+    QTest::keyClick(study->sourceText(), Qt::Key_Return, Qt::ShiftModifier); // a line break in the box
+    QTest::keyClicks(study->sourceText(), QString::fromUtf8("and\u00A0rest"));
+
+    study->convertButton()->click();
+
+    const std::string expected =
+        markdown::convert::convertDocument("Run 10" + nbsp + "km *today*\nand" + nbsp + "rest", "");
+    EXPECT_NE(expected.find("10" + nbsp + "km"), std::string::npos) << expected;
+    EXPECT_EQ(result(), expected);
+
+    study->copyButton()->click();
+    EXPECT_EQ(clipboard(), expected);
 }
 
 TEST_F(StudyPageTest, ClearEmptiesTheSourceBoxOnly) {

@@ -184,6 +184,41 @@ TEST_F(MainWindowTest, WidenedWindowKeepsItsButtonsAtTheEdges) {
     EXPECT_GT(button("okButton")->geometry().left() - button("syntaxButton")->geometry().right(), 400);
 }
 
+TEST_F(MainWindowTest, LongLinesLeaveTheWindowsSizeAlone) {
+    openOverProgramNodes();
+    window->show();
+    QApplication::processEvents();
+    const QSize opened = window->size();
+    const QString folder = "/home/user/" + QString(244, 'x');
+    const QString texts[] = {"Source Directory " + folder + " does not exist",
+                             "Saved to " + folder + "/a.html",
+                             "onConvert catch " + QString("vorn.text.markdown ").repeated(14)};
+    for (const QString& text : texts) {
+        window->setMessage(text);
+        window->setErrorMessage(text);
+        QApplication::processEvents();
+        EXPECT_EQ(window->width(), opened.width()) << text.size();
+        EXPECT_EQ(window->height(), opened.height()) << text.size();
+        window->setErrorMessage(QString());
+        QApplication::processEvents();
+        EXPECT_EQ(window->width(), opened.width()) << text.size();
+        EXPECT_EQ(window->height(), opened.height()) << text.size();
+    }
+    auto* error = window->findChild<QLabel*>("pageError");
+    window->setErrorMessage(texts[0]);
+    QApplication::processEvents();
+    EXPECT_EQ(error->text().toStdString(), texts[0].toStdString());
+    EXPECT_EQ(error->toolTip().toStdString(), texts[0].toStdString()) << "the whole text";
+    for (const char* name : {"homeButton", "okButton", "cancelButton"}) {
+        const QRect inWindow(button(name)->mapTo(window, QPoint()), button(name)->size());
+        EXPECT_TRUE(window->rect().contains(inWindow)) << name;
+    }
+    window->hide();
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->width(), opened.width());
+}
+
 TEST_F(MainWindowTest, AltSReachesSyntaxAndNothingElse) {
     openOverProgramNodes();
     window->show();

@@ -231,16 +231,21 @@ TEST_F(PathScanTest, APredicateSeesFilesOnlyAndItsExceptionsLeaveTheSweep) {
         std::runtime_error);
 }
 
-TEST_F(PathScanTest, ASecondSweepStartsNewListsWhileACopyKeepsTheFirst) {
+TEST_F(PathScanTest, ListsHandedOutBeforeASecondSweepKeepTheFirstSweepsContents) {
     tree.file("a.md");
     tree.file("b.txt");
+    tree.file("one/c.md");
     PathScan scan;
     scan.includePatterns = {"*.md"};
-    const std::vector<FilePath> first = scan.sweep(tree.root(), true).files();
+    const auto& files = scan.sweep(tree.root(), true).files();
+    const auto& folders = scan.folders();
     scan.includePatterns = {"*.txt"};
-    scan.sweep(tree.root(), true);
-    EXPECT_EQ(pathsOf(first), (std::set<std::string>{tree.path("a.md")}));
-    EXPECT_EQ(pathsOf(scan.files()), (std::set<std::string>{tree.path("b.txt")}));
+    scan.sweep(tree.path("one"), true);
+    EXPECT_EQ(pathsOf(files), (std::set<std::string>{tree.path("a.md"), tree.path("one/c.md")}));
+    EXPECT_EQ(pathsOf(folders), (std::set<std::string>{tree.path("one")}));
+    EXPECT_TRUE(scan.files().empty());
+    EXPECT_TRUE(scan.folders().empty());
+    EXPECT_EQ(pathsOf(scan.sweep(tree.root(), false).files()), (std::set<std::string>{tree.path("b.txt")}));
 }
 
 TEST_F(PathScanTest, FindComparesTheSuffixByteForByte) {

@@ -12,18 +12,14 @@ namespace {
 
 // Qt's desktop services do the same on a generic Unix desktop, but the
 // offscreen and minimal platforms do not open anything through them. The
-// URL goes fully encoded, so blanks and quotes cannot split it and it always
-// starts with its scheme, never with "-".
-std::intptr_t launchOpener(const QUrl& url) {
-    if (!url.isValid() || url.scheme().isEmpty()) {
-        return openFailed;
-    }
+// opener is started directly, never through a shell, so its one argument
+// reaches it whole whatever it holds.
+std::intptr_t launchOpener(const QString& argument) {
     // Looked up at every call: the opener found first on PATH wins.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
         return openFailed;
     }
-    const QString argument = QString::fromLatin1(url.toEncoded());
     return QProcess::startDetached(opener, {argument}) ? openStarted : openFailed;
 }
 
@@ -34,11 +30,17 @@ std::intptr_t shellOpen(const std::string& file) {
     if (file.empty() || !info.exists()) {
         return openFailed;
     }
-    return launchOpener(QUrl::fromLocalFile(info.absoluteFilePath()));
+    // A file URL: a name that begins with "-" cannot become a switch.
+    return launchOpener(QString::fromLatin1(QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded()));
 }
 
 std::intptr_t openInBrowser(const std::string& address) {
-    return launchOpener(QUrl::fromUserInput(QString::fromStdString(address)));
+    // xdg-open takes any argument that begins with "-" for a switch and has
+    // no way to end its switches, and it needs an argument.
+    if (address.empty() || address.front() == '-') {
+        return openFailed;
+    }
+    return launchOpener(QString::fromStdString(address));
 }
 
 } // namespace narv::sys

@@ -38,45 +38,43 @@ protected:
 struct Address {
     const char* name;
     std::string address;
-    std::string received;
 };
 
 class BrowserAddressTest : public OpenerTest, public ::testing::WithParamInterface<Address> {};
 
 } // namespace
 
-TEST_P(BrowserAddressTest, TheOpenerReceivesTheAddressAsItsOneArgument) {
+TEST_P(BrowserAddressTest, TheOpenerReceivesTheAddressUnchangedAsItsOneArgument) {
     EXPECT_GT(openInBrowser(GetParam().address), 32);
     const auto calls = opener.waitForCalls(1);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], FakeOpener::Call{GetParam().received});
+    EXPECT_EQ(calls[0], FakeOpener::Call{GetParam().address});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, BrowserAddressTest,
-    ::testing::Values(Address{"APlainAddressArrivesUnchanged", "http://example.com/path?q=1",
-                              "http://example.com/path?q=1"},
-                      Address{"BlanksAreEncodedSoTheyCannotSplitTheAddress", "http://example.com/a b?q=c d",
-                              "http://example.com/a%20b?q=c%20d"},
-                      Address{"QuotesAreEncodedSoTheyCannotEndTheArgument",
-                              "http://example.com/?q=\"x\" -y \"z",
-                              "http://example.com/?q=%22x%22%20-y%20%22z"},
-                      Address{"ASwitchLikeTailStaysInsideTheAddress", "http://example.com/ --new-window",
-                              "http://example.com/%20--new-window"},
-                      Address{"AQueryAndAFragmentStayWhole", "https://example.com/p?a=1&b=-2#top",
-                              "https://example.com/p?a=1&b=-2#top"},
-                      Address{"ABareHostIsReadAsAWebAddress", "www.example.com", "http://www.example.com"}),
+    ::testing::Values(
+        Address{"APlainAddress", "http://example.com/path?q=1"},
+        Address{"UpperCaseInTheHost", "https://Example.COM/Upper/Case"},
+        Address{"EscapesValidAndInvalid", "http://example.com/%41%42?q=%zz&r=%2F"},
+        Address{"BlanksInPathAndQuery", "http://example.com/a b?q=c d"},
+        Address{"QuotesAndShellCharacters", "http://example.com/?q=\"x\" -y \"z 'w' $HOME `id`;&|"},
+        Address{"ASwitchLikeTail", "http://example.com/ --new-window"},
+        Address{"AQueryAndAFragment", "https://example.com/p?a=1&b=-2#top"},
+        Address{"ABareHost", "www.example.com"}, Address{"APathWithoutScheme", "/usr/share/doc/readme.html"},
+        Address{"NonAsciiText", "mailto:someone@example.com?subject=caf\xC3\xA9 \xE2\x80\x94 ok"},
+        Address{"BlanksAlone", "   "}),
     [](const ::testing::TestParamInfo<Address>& row) { return std::string(row.param.name); });
 
 class RefusedAddressTest : public OpenerTest, public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(RefusedAddressTest, TextThatMakesNoAddressStartsNothing) {
+TEST_P(RefusedAddressTest, TextTheOpenerWouldTakeForASwitchOrNothingStartsNothing) {
     EXPECT_EQ(openInBrowser(GetParam()), openFailed);
     EXPECT_TRUE(callsUpToSentinel().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RefusedAddressTest,
-                         ::testing::Values("-new-window http://example.com", "--help", "-", "", "   "));
+                         ::testing::Values("-new-window http://example.com", "--help", "-", ""));
 
 TEST_F(OpenerTest, AFileReachesTheOpenerAsOneFileUrlWhateverItsName) {
     QTemporaryDir dir;
