@@ -1,27 +1,18 @@
 #include "narv/core/Exception.h"
 
+#include "narv/core/TypeName.h"
+
 #include <cstdio>
-#include <cstdlib>
-#include <cxxabi.h>
-#include <memory>
 #include <typeinfo>
 
 namespace narv::core {
 
-namespace {
-
-std::string demangle(const char* mangled) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
-    return status == 0 && name ? std::string(name.get()) : std::string(mangled);
-}
-
-} // namespace
-
 Exception::Exception(std::string message, std::source_location where)
     : message_(std::move(message)), where_(where) {}
 
-std::string Exception::className() const { return demangle(typeid(*this).name()); }
+std::string Exception::className() const {
+    return typeName(typeid(*this));
+}
 
 std::string Exception::describe() const {
     return className() + "@" + file() + "(" + std::to_string(line()) + "): " + message_;
@@ -32,7 +23,7 @@ void printUncaught(const std::exception& e) {
     if (auto* own = dynamic_cast<const Exception*>(&e)) {
         text = own->describe();
     } else {
-        text = demangle(typeid(e).name()) + ": " + e.what();
+        text = typeName(typeid(e)) + ": " + e.what();
     }
     std::fputs(text.c_str(), stdout);
     std::fputs("\n", stdout);

@@ -49,7 +49,8 @@ public:
         : Exception(std::move(message), where) {}
 };
 
-// A file or folder operation failed: "<path> :: <system message>".
+// An input or output failed: a file or folder operation ("<path> :: <system
+// message>"), or a byte stream.
 class IOException : public Exception {
 public:
     explicit IOException(std::string message, std::source_location where = std::source_location::current())

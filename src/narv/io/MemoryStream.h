@@ -1,0 +1,24 @@
+// A stream that collects its content in memory: an array stream whose
+// array grows whenever a write needs more room.
+#pragma once
+
+#include "narv/io/TArrayStream.h"
+
+namespace narv::io {
+
+class MemoryStream : public TArrayStream<ByteArray> {
+public:
+    // Empty.
+    MemoryStream();
+    // The content is the array's bytes; the position is 0.
+    explicit MemoryStream(ByteArray bytes);
+
+    // Takes the whole size, growing the array first when needed.
+    std::size_t writeSome(const void* buffer, std::size_t size) override;
+    // Makes room for count bytes at the position: when they pass the end of
+    // the array, it grows to twice the end they need, keeping its bytes.
+    // Raises "Stream too big" when that end cannot be held at all.
+    virtual void reserve(std::size_t count);
+};
+
+} // namespace narv::io
