@@ -1,6 +1,8 @@
 #include "narv/sys/AtomicWrite.h"
 
+#include "narv/core/Exception.h"
 #include "narv/sys/FileError.h"
+#include "narv/sys/RegularFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -131,14 +133,15 @@ int linkIn(int fd, const std::string& name) {
 // The bytes go into a file without a name, which gets one only once it is
 // complete: a process killed on the way leaves nothing behind. False when
 // the platform cannot do this here (no O_TMPFILE on this file system, no
-// way to link); the caller then writes through a named temporary.
-bool writeUnnamed(const std::string& path, std::string_view bytes, bool flushToDisk) {
+// way to link); the caller then writes through a named temporary. Failures
+// are raised naming the path shown.
+bool writeUnnamed(const std::string& path, const std::string& shown, std::string_view bytes, bool flushToDisk) {
     Descriptor file(::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (file.fd < 0) {
         return false;
     }
     setPermissions(file.fd, path);
-    writeOrThrow(file.fd, path, bytes, flushToDisk);
+    writeOrThrow(file.fd, shown, bytes, flushToDisk);
 
     // Nothing there: the file takes its name in one step.
     int error = linkIn(file.fd, path);
@@ -154,7 +157,7 @@ bool writeUnnamed(const std::string& path, std::string_view bytes, bool flushToD
             if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
                 const int renameError = errno;
                 ::unlink(temporary.c_str());
-                throwFileError(path, renameError);
+                throwFileError(shown, renameError);
             }
             break;
         }
@@ -163,22 +166,22 @@ bool writeUnnamed(const std::string& path, std::string_view bytes, bool flushToD
         return false;
     }
     if (!file.reset()) {
-        throwFileError(path, errno);
+        throwFileError(shown, errno);
     }
     return true;
 }
 
 // The same through a temporary file with a fresh name, for where unnamed
 // files are not to be had.
-void writeNamed(const std::string& path, std::string_view bytes, bool flushToDisk) {
+void writeNamed(const std::string& path, const std::string& shown, std::string_view bytes, bool flushToDisk) {
     std::string temporary = path + ".XXXXXX";
     Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.fd < 0) {
-        throwFileError(path, errno);
+        throwFileError(shown, errno);
     }
     setPermissions(file.fd, path);
     try {
-        writeOrThrow(file.fd, path, bytes, flushToDisk);
+        writeOrThrow(file.fd, shown, bytes, flushToDisk);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
@@ -186,7 +189,7 @@ void writeNamed(const std::string& path, std::string_view bytes, bool flushToDis
     if (!file.reset() || ::rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        throwFileError(path, error);
+        throwFileError(shown, error);
     }
 }
 
@@ -194,8 +197,17 @@ void writeNamed(const std::string& path, std::string_view bytes, bool flushToDis
 
 void writeFileAtomically(const std::string& path, std::string_view bytes, bool flushToDisk) {
     const std::string target = finalPathOf(path);
-    if (!writeUnnamed(target, bytes, flushToDisk)) {
-        writeNamed(target, bytes, flushToDisk);
+    // Only a regular file is replaced: a folder, a FIFO or a device (a link
+    // to /dev/null, say) keeps its place.
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            throwFileError(path, EISDIR);
+        }
+        throw core::IOException(notRegularMessage(path));
+    }
+    if (!writeUnnamed(target, path, bytes, flushToDisk)) {
+        writeNamed(target, path, bytes, flushToDisk);
     }
     if (flushToDisk) {
         syncFolder(target);

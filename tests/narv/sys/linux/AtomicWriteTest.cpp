@@ -64,7 +64,8 @@ TEST_F(LinuxAtomicWriteTest, AWriterKilledMidwayLeavesNoFileBehind) {
         for (int round = 0; round < 5; ++round) {
             const pid_t child = ::fork();
             if (child == 0) {
-                writeFileAtomically(path, bytes, false);
+                // Replacing as a settings save does (flushed), creating as a batch.
+            writeFileAtomically(path, bytes, replacing);
                 ::_exit(0);
             }
             ASSERT_GT(child, 0);
@@ -114,6 +115,32 @@ TEST_F(LinuxAtomicWriteTest, ALinkStaysALinkAndItsTargetGetsTheBytes) {
         EXPECT_EQ(TempTree::read(tree.path(c.target)), c.name);
     }
     EXPECT_EQ(support::namesIn(tree.path("real")), (std::vector<std::string>{"new-file", "settings"}));
+}
+
+TEST_F(LinuxAtomicWriteTest, AFifoOrADeviceInThePlaceOfTheFileIsNotReplaced) {
+    ASSERT_EQ(::mkfifo(tree.path("pipe").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string link; // what the file's name links to; none: the FIFO itself
+    };
+    const Case cases[] = {
+        {"a FIFO of that name", ""},
+        {"a link to a FIFO", "pipe"},
+        {"a link to a device", "/dev/null"},
+    };
+    const support::Watchdog watchdog(20);
+    for (const auto& c : cases) {
+        fs::remove(path);
+        const std::string target = c.link.empty() ? tree.path("pipe") : path;
+        if (!c.link.empty()) {
+            fs::create_symlink(c.link, path);
+        }
+        EXPECT_EQ(support::ioRefusal([&] { writeFileAtomically(target, "a=1\n"); }),
+                  target + " :: is not a regular file")
+            << c.name;
+    }
+    EXPECT_TRUE(fs::is_fifo(tree.path("pipe")));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST_F(LinuxAtomicWriteTest, LinksInACircleRaiseAndChangeNothing) {
