@@ -1,8 +1,8 @@
 #include "markdown/convert/Batch.h"
 
 #include "markdown/config/Config.h"
-#include "support/ScopedSettingsModule.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScopedSettingsModule.h"
 #include "support/TempTree.h"
 #include "support/Watchdog.h"
 #include "vorn/text/markdown/Markdown.h"

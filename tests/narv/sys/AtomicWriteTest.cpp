@@ -46,7 +46,8 @@ TEST_F(AtomicWriteTest, AUsersFileNamedLikeATemporaryIsLeftAlone) {
     writeFileAtomically(path, "a=1\n");
     EXPECT_EQ(support::TempTree::read(path), "a=1\n");
     EXPECT_EQ(support::TempTree::read(path + ".tmp"), "the user's own notes");
-    EXPECT_EQ(support::namesIn(tree.root()), (std::vector<std::string>{"Markdown.config", "Markdown.config.tmp"}));
+    EXPECT_EQ(support::namesIn(tree.root()),
+              (std::vector<std::string>{"Markdown.config", "Markdown.config.tmp"}));
 }
 
 TEST_F(AtomicWriteTest, AFailureRaisesWithThePathAndLeavesWhatWasThereWhole) {

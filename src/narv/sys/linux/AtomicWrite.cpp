@@ -135,7 +135,8 @@ int linkIn(int fd, const std::string& name) {
 // the platform cannot do this here (no O_TMPFILE on this file system, no
 // way to link); the caller then writes through a named temporary. Failures
 // are raised naming the path shown.
-bool writeUnnamed(const std::string& path, const std::string& shown, std::string_view bytes, bool flushToDisk) {
+bool writeUnnamed(const std::string& path, const std::string& shown, std::string_view bytes,
+                  bool flushToDisk) {
     Descriptor file(::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (file.fd < 0) {
         return false;

@@ -25,19 +25,21 @@ using win32::wide;
 // circle. Other reparse points (mount points, cloud placeholders) are
 // taken as they are.
 bool leadsNowhere(const WIN32_FIND_DATAW& data, const std::string& folder, const std::string& name) {
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || data.dwReserved0 != IO_REPARSE_TAG_SYMLINK) {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
+        data.dwReserved0 != IO_REPARSE_TAG_SYMLINK) {
         return false;
     }
     const bool endsWithSeparator = folder.back() == '\\' || folder.back() == '/';
     const auto path = toUtf16z(folder + (endsWithSeparator ? "" : "\\") + name);
-    HANDLE target = ::CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE target = ::CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (target != INVALID_HANDLE_VALUE) {
         ::CloseHandle(target);
         return false;
     }
     const DWORD error = ::GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_CANT_RESOLVE_FILENAME;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+           error == ERROR_CANT_RESOLVE_FILENAME;
 }
 
 } // namespace

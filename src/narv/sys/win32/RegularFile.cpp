@@ -53,15 +53,15 @@ std::string readRegularFile(const std::string& path, std::size_t maxBytes) {
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         throw core::IOException(notRegularMessage(path));
     }
-    return readOpenedFile(path, sizeOf(info.nFileSizeHigh, info.nFileSizeLow), maxBytes,
-                          [&](char* into, std::size_t count) {
-                              const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
-                              DWORD read = 0;
-                              if (!ReadFile(file.handle, into, chunk, &read, nullptr)) {
-                                  throwFileError(path, GetLastError());
-                              }
-                              return static_cast<std::size_t>(read);
-                          });
+    return readOpenedFile(
+        path, sizeOf(info.nFileSizeHigh, info.nFileSizeLow), maxBytes, [&](char* into, std::size_t count) {
+            const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+            DWORD read = 0;
+            if (!ReadFile(file.handle, into, chunk, &read, nullptr)) {
+                throwFileError(path, GetLastError());
+            }
+            return static_cast<std::size_t>(read);
+        });
 }
 
 } // namespace narv::sys

@@ -65,7 +65,7 @@ TEST_F(LinuxAtomicWriteTest, AWriterKilledMidwayLeavesNoFileBehind) {
             const pid_t child = ::fork();
             if (child == 0) {
                 // Replacing as a settings save does (flushed), creating as a batch.
-            writeFileAtomically(path, bytes, replacing);
+                writeFileAtomically(path, bytes, replacing);
                 ::_exit(0);
             }
             ASSERT_GT(child, 0);

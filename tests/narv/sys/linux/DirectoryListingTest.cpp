@@ -117,9 +117,13 @@ TEST(LinuxListingTest, ALinkThatLeadsNowhereIsNoFileAndHidesNothingBesideIt) {
     };
     const Case cases[] = {
         {"a link to a missing file",
-         [](const TempTree& tree) { std::filesystem::create_symlink(tree.path("nowhere"), tree.path("sub/stale.md")); }},
+         [](const TempTree& tree) {
+             std::filesystem::create_symlink(tree.path("nowhere"), tree.path("sub/stale.md"));
+         }},
         {"a link to itself",
-         [](const TempTree& tree) { std::filesystem::create_symlink("stale.md", tree.path("sub/stale.md")); }},
+         [](const TempTree& tree) {
+             std::filesystem::create_symlink("stale.md", tree.path("sub/stale.md"));
+         }},
         {"two links leading to each other",
          [](const TempTree& tree) {
              std::filesystem::create_symlink("other.md", tree.path("sub/stale.md"));
