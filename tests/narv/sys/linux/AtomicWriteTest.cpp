@@ -83,9 +83,14 @@ TEST_F(LinuxAtomicWriteTest, AWriterKilledMidwayLeavesNoFileBehind) {
                     EXPECT_EQ(TempTree::read(path), "old\n");
                 }
             }
-            // A child that finished first leaves the whole new file.
-            if (fs::exists(path) && TempTree::read(path).size() == bytes.size()) {
-                replacing ? tree.file("Markdown.config", "old\n") : (fs::remove(path), path);
+            // A child that finished first leaves the whole new file: the
+            // next round starts from the old state again.
+            if (!midway) {
+                EXPECT_EQ(fs::file_size(path), bytes.size());
+                fs::remove(path);
+                if (replacing) {
+                    tree.file("Markdown.config", "old\n");
+                }
             }
         }
     }
