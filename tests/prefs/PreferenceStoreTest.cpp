@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 
@@ -60,6 +61,22 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{"ABackslashBeforeATrailingBlankStaysABackslash", "a\\ ", "a\\\\\\ "},
                     RoundTrip{"TabsAndLineEndsAtTheEndsAreWrittenAsLettersOnly", "\tx\n", "\\tx\\n"}),
     [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+
+TEST(PropertiesTest, AnyValueOfTrickyCharactersSurvivesARoundTrip) {
+    // Every character the writer or the reader treats specially, at every
+    // place of short values, blanks at the ends included.
+    const std::string alphabet("x \t\n\r\f\v\\:=#!\0", 12);
+    std::mt19937 random(14);
+    for (int round = 0; round < 20000; ++round) {
+        std::string value(random() % 6, ' ');
+        for (char& c : value) {
+            c = alphabet[random() % alphabet.size()];
+        }
+        const Values values{{"key", value}};
+        ASSERT_EQ(PreferenceStore::parse(PreferenceStore::serialize(values)), values)
+            << testing::PrintToString(value);
+    }
+}
 
 struct ParseCase {
     const char* name;
