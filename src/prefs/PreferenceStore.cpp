@@ -1,13 +1,10 @@
 #include "prefs/PreferenceStore.h"
 
-#include "narv/core/Exception.h"
 #include "narv/sys/AtomicWrite.h"
+#include "narv/sys/RegularFile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <memory>
 
 namespace prefs {
 
@@ -60,8 +57,20 @@ std::string unescape(std::string_view text) {
     return result;
 }
 
+// A blank that the reader would trim: one that is neither a line end nor a
+// tab, which are written as letters anyway.
+bool isTrimmedAsIs(char c) {
+    return c == ' ' || c == '\f' || c == '\v';
+}
+
 void escapeInto(std::string& out, const std::string& text) {
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        // A blank at either end is escaped, or reading would trim it away;
+        // the reader takes "\ " as the blank itself.
+        if ((i == 0 || i + 1 == text.size()) && isTrimmedAsIs(c)) {
+            out += '\\';
+        }
         switch (c) {
         case '\t':
             out += "\\t";
@@ -94,29 +103,16 @@ std::size_t findSeparator(std::string_view line) {
     return std::string_view::npos;
 }
 
-std::string readWhole(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
-        throw narv::core::IOException(path + " :: " + std::strerror(errno));
-    }
-    std::string text;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        text.append(buffer, n);
-    }
-    if (std::ferror(file.get())) {
-        throw narv::core::IOException(path + " :: " + std::strerror(errno));
-    }
-    return text;
-}
+// Settings are a few lines; a file far larger than any settings file
+// (or a FIFO or device in its place) is refused rather than read.
+constexpr std::size_t maxFileBytes = std::size_t{1} << 24;
 
 } // namespace
 
 PreferenceStore::PreferenceStore(std::string fileName) : fileName_(std::move(fileName)) {}
 
 void PreferenceStore::load() {
-    for (auto& [key, value] : parse(readWhole(fileName_))) {
+    for (auto& [key, value] : parse(narv::sys::readRegularFile(fileName_, maxFileBytes))) {
         values_[key] = std::move(value);
     }
     dirty_ = false;

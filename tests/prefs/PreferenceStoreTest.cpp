@@ -3,11 +3,14 @@
 #include "narv/core/Exception.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempTree.h"
+#include "support/Watchdog.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <string>
+#include <sys/stat.h>
 
 using prefs::PreferenceStore;
 using Values = std::map<std::string, std::string>;
@@ -51,8 +54,29 @@ INSTANTIATE_TEST_SUITE_P(
                               "Gr\xC3\xBC\xC3\x9F"
                               "e \xE2\x82\xAC"},
                     RoundTrip{"BytesThatAreNotUtf8PassUnchanged", "\xFF\xFE\x80x\xC3", "\xFF\xFE\x80x\xC3"},
-                    RoundTrip{"AnEmptyValueStaysEmpty", "", ""}),
+                    RoundTrip{"AnEmptyValueStaysEmpty", "", ""},
+                    RoundTrip{"BlanksAtBothEndsAreEscapedOnceEach", "  out  ", "\\  out \\ "},
+                    RoundTrip{"AValueOfOneBlankIsKept", " ", "\\ "},
+                    RoundTrip{"FormFeedAndVerticalTabAtTheEndsAreEscaped", "\fx\v", "\\\fx\\\v"},
+                    RoundTrip{"ABackslashBeforeATrailingBlankStaysABackslash", "a\\ ", "a\\\\\\ "},
+                    RoundTrip{"TabsAndLineEndsAtTheEndsAreWrittenAsLettersOnly", "\tx\n", "\\tx\\n"}),
     [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+
+TEST(PropertiesTest, AnyValueOfTrickyCharactersSurvivesARoundTrip) {
+    // Every character the writer or the reader treats specially, at every
+    // place of short values, blanks at the ends included.
+    const std::string alphabet("x \t\n\r\f\v\\:=#!\0", 12);
+    std::mt19937 random(14);
+    for (int round = 0; round < 20000; ++round) {
+        std::string value(random() % 6, ' ');
+        for (char& c : value) {
+            c = alphabet[random() % alphabet.size()];
+        }
+        const Values values{{"key", value}};
+        ASSERT_EQ(PreferenceStore::parse(PreferenceStore::serialize(values)), values)
+            << testing::PrintToString(value);
+    }
+}
 
 struct ParseCase {
     const char* name;
@@ -170,6 +194,17 @@ TEST_F(PreferenceStoreFileTest, ADriveColonPathSurvivesASaveAndALoad) {
     EXPECT_EQ(reread.getString("sourceDirectory"), folder);
 }
 
+TEST_F(PreferenceStoreFileTest, AFolderWithBlanksAroundItsNameSurvivesASaveAndALoad) {
+    PreferenceStore store(path);
+    store.setValue("destinationDirectory", std::string("/home/ann/out "));
+    store.setValue("sourceDirectory", std::string(" in"));
+    store.save();
+    PreferenceStore reread(path);
+    reread.load();
+    EXPECT_EQ(reread.getString("destinationDirectory"), "/home/ann/out ");
+    EXPECT_EQ(reread.getString("sourceDirectory"), " in");
+}
+
 TEST_F(PreferenceStoreFileTest, ATenMegabyteValueSurvivesASaveAndALoad) {
     std::string value(10 * 1024 * 1024, 'x');
     for (std::size_t i = 0; i < value.size(); i += 4099) {
@@ -210,6 +245,29 @@ TEST_F(PreferenceStoreFileTest, AFileThatCannotBeReadRaisesAndLeavesTheStoreAsIt
     store.setValue("a", std::string("kept"));
     EXPECT_THROW(store.load(), narv::core::IOException);
     EXPECT_EQ(store.getString("a"), "kept");
+}
+
+TEST_F(PreferenceStoreFileTest, ASettingsFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const support::Watchdog watchdog(20);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    PreferenceStore fifo(path);
+    EXPECT_THROW(fifo.load(), narv::core::IOException);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/zero", path);
+    PreferenceStore zero(path);
+    EXPECT_THROW(zero.load(), narv::core::IOException);
+}
+
+TEST_F(PreferenceStoreFileTest, ASettingsFileThatIsALinkStaysALinkAndItsTargetIsSaved) {
+    tree.file("real/Markdown.config", "a=old\n");
+    std::filesystem::create_symlink("real/Markdown.config", path);
+    PreferenceStore store(path);
+    store.load();
+    store.setValue("a", std::string("new"));
+    store.save();
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(support::TempTree::read(tree.path("real/Markdown.config")), "a=new\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.path("real")), {}), 1);
 }
 
 TEST_F(PreferenceStoreFileTest, AFailedSaveRaisesAndLeavesThePreviousFileWhole) {

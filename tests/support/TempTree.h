@@ -2,6 +2,7 @@
 // its contents at the end of the test, with helpers to lay out files.
 #pragma once
 
+#include "narv/core/Exception.h"
 #include "narv/sys/SpecialPath.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace support {
 
@@ -66,6 +68,27 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// The names in a folder, sorted.
+inline std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The message of the narv::core::IOException that the action raises, or
+// "no exception".
+template <class Action> std::string ioRefusal(Action action) {
+    try {
+        action();
+    } catch (const narv::core::IOException& e) {
+        return e.message();
+    }
+    return "no exception";
+}
 
 // The paths of a list of scanner entries, as a set: the order of a folder's
 // entries is the platform's.

@@ -6,13 +6,13 @@
 #include "narv/core/Exception.h"
 #include "narv/sys/AtomicWrite.h"
 #include "narv/sys/DirectoryListing.h"
+#include "narv/sys/RegularFile.h"
 #include "narv/sys/SpecialPath.h"
+#include "vorn/text/markdown/Markdown.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -22,36 +22,10 @@ namespace {
 
 using narv::core::IOException;
 
-[[noreturn]] void fail(const std::string& path, int error) {
-    throw IOException(path + " :: " + std::generic_category().message(error));
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The file's bytes as they are. A folder fails here, as any unreadable file.
+// The file's bytes as they are. Only a regular file is read, and only one
+// the engine accepts; anything else fails here, as any unreadable file.
 std::string readWhole(const std::string& path) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        fail(path, errno);
-    }
-    std::string bytes;
-    std::error_code unknown;
-    const auto size = std::filesystem::file_size(path, unknown);
-    if (!unknown) {
-        bytes.reserve(static_cast<std::size_t>(size));
-    }
-    char buffer[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        bytes.append(buffer, got);
-    }
-    if (std::ferror(file.get())) {
-        fail(path, errno);
-    }
-    return bytes;
+    return narv::sys::readRegularFile(path, vorn::text::markdown::maxTextBytes);
 }
 
 } // namespace
@@ -106,6 +80,8 @@ void Batch::convertAll() {
         }
     }
 
+    // Each output of this batch, whatever path leads to it, and its source.
+    std::map<narv::sys::FileIdentity, std::string> writtenFrom;
     for (const auto& file : files) {
         const std::string text = readWhole(file.toString());
         const std::string html = convertDocument(text, templateText);
@@ -118,9 +94,19 @@ void Batch::convertAll() {
         if (output == file.toString() || (existing && sources.count(*existing) != 0)) {
             throw IOException(output + " :: is a source file of this batch; it is not overwritten");
         }
+        // Two sources of one name: the second would silently replace the
+        // first one's output.
+        const auto earlier = existing ? writtenFrom.find(*existing) : writtenFrom.end();
+        if (earlier != writtenFrom.end()) {
+            throw IOException(output + " :: already written from " + earlier->second + " in this batch; " +
+                              file.toString() + " is not converted");
+        }
         // Into a new file renamed over the old output: a failed write never
         // leaves a half-written output in place of the previous one.
         narv::sys::writeFileAtomically(output, html, false);
+        if (const auto written = narv::sys::identityOf(output)) {
+            writtenFrom.emplace(*written, file.toString());
+        }
         reporter_("Saved to " + output, true, 1000);
     }
 }

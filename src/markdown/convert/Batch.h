@@ -25,8 +25,11 @@ public:
     // is reported as an error. Each output is reported as "Saved to " and its
     // path. The first failure ends the batch as an exception; outputs written
     // before it remain. An output that would replace a source file of the
-    // batch is refused as such a failure. An output replaces its old file in
-    // one step, so a failed write leaves the old one as it was.
+    // batch, or an output this batch wrote from another source, is refused
+    // as such a failure. Sources and the template are read only when they
+    // are regular files no larger than the engine accepts. An output
+    // replaces its old file in one step, so a failed write leaves the old
+    // one as it was.
     virtual void convertAll();
 
     // convertAll; a failure is reported as an error,

@@ -47,7 +47,8 @@ struct ListedEntry {
 };
 
 // An enumeration of one folder, without ".", ".." and hidden or system
-// entries, in the order the platform returns them.
+// entries, in the order the platform returns them. A link that leads
+// nowhere (its target missing, or links in a circle) is no entry either.
 class DirectoryListing {
 public:
     // Opens the folder at path. When parent is given, it is the open listing

@@ -1,9 +1,11 @@
 #include "markdown/convert/Batch.h"
 
 #include "markdown/config/Config.h"
-#include "support/ScopedSettingsModule.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScopedSettingsModule.h"
 #include "support/TempTree.h"
+#include "support/Watchdog.h"
+#include "vorn/text/markdown/Markdown.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -12,9 +14,11 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using markdown::convert::Batch;
+using support::namesIn;
 using support::TempTree;
 namespace fs = std::filesystem;
 
@@ -37,15 +41,6 @@ Report saved(const std::string& path) {
 }
 Report failed(const std::string& message) {
     return {"onConvert catch Exception " + message, false, 1000};
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class BatchTest : public ::testing::Test {
@@ -135,6 +130,66 @@ TEST_F(BatchTest, ATemplateThatIsAFolderStopsTheBatchBeforeAnyOutput) {
     EXPECT_TRUE(namesIn(destination.root()).empty());
 }
 
+TEST_F(BatchTest, OnlyRegularFilesTheEngineAcceptsAreReadAndAnythingElseStopsTheBatch) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> layOut; // returns the path refused
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a FIFO named like a source",
+         [&] {
+             ::mkfifo(source.path("pipe.md").c_str(), 0600);
+             return source.path("pipe.md");
+         },
+         "is not a regular file"},
+        {"a link to an endless device",
+         [&] {
+             fs::create_symlink("/dev/zero", source.path("zero.md"));
+             return source.path("zero.md");
+         },
+         "is not a regular file"},
+        {"a source larger than the engine accepts",
+         [&] {
+             fs::resize_file(source.file("huge.md"), vorn::text::markdown::maxTextBytes + 1);
+             return source.path("huge.md");
+         },
+         "is larger than 134217728 bytes"},
+        {"a FIFO as the template",
+         [&] {
+             source.file("a.md", "a");
+             ::mkfifo(source.path("template.pipe").c_str(), 0600);
+             set("templateFile", source.path("template.pipe"));
+             return source.path("template.pipe");
+         },
+         "is not a regular file"},
+    };
+    const support::Watchdog watchdog(60);
+    for (const auto& c : cases) {
+        for (const auto& entry : fs::directory_iterator(source.root())) {
+            fs::remove_all(entry.path());
+        }
+        set("templateFile", "");
+        const std::string refused = c.layOut();
+        reports.clear();
+        EXPECT_FALSE(run()) << c.name;
+        EXPECT_EQ(reports, std::vector<Report>{failed(refused + " :: " + c.reason)}) << c.name;
+    }
+    EXPECT_TRUE(namesIn(destination.root()).empty());
+}
+
+TEST_F(BatchTest, AStaleLinkNamedLikeASourceIsSkippedAndTheRestConverted) {
+    source.file("sub/a.md", "a");
+    fs::create_symlink(source.path("sub/gone.md"), source.path("sub/stale.md"));
+    fs::create_symlink("loop.md", source.path("sub/loop.md"));
+    for (const char* filter : {"all", "<60"}) {
+        set("timeModifiedFilter", filter);
+        reports.clear();
+        EXPECT_TRUE(run()) << filter;
+        EXPECT_EQ(reports, std::vector<Report>{saved(output("a.html"))}) << filter;
+    }
+}
+
 TEST_F(BatchTest, AnUnusableDestinationStopsTheBatchWithAClearError) {
     source.file("a.md", "x");
     const std::string file = destination.file("plain-file", "keep");
@@ -191,16 +246,56 @@ TEST_F(BatchTest, TheDestinationIsReadAgainForEveryFile) {
     EXPECT_EQ(reports[1].text.rfind("Saved to " + second.root() + "/", 0), 0u) << "one separator only";
 }
 
-TEST_F(BatchTest, SourcesOfTheSameNameOverwriteEachOtherInSweepOrder) {
-    source.file("x/a.md", "first");
-    source.file("y/a.txt", "second");
-    set("fileNameFilter", "*.md|*.txt");
-    EXPECT_TRUE(run());
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0], saved(output("a.html")));
-    EXPECT_EQ(reports[1], saved(output("a.html")));
-    const std::string last = TempTree::read(output("a.html"));
-    EXPECT_TRUE(last == "<p>first</p>" || last == "<p>second</p>");
+TEST_F(BatchTest, ASecondSourceOfTheSameOutputStopsTheBatchAndTheFirstOutputStays) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> sources;
+        std::string refused;              // the output path as the second source would write it
+        std::function<void()> afterFirst; // run once the first output is reported
+    };
+    const Case cases[] = {
+        {"one name in two folders", {"a/x.md", "b/x.md"}, output("x.html"), nullptr},
+        {"one name with two extensions", {"x.md", "x.txt"}, output("x.html"), nullptr},
+        {"the destination named another way after the first output",
+         {"x.md", "sub/x.md"},
+         source.path("other-name/x.html"),
+         [&] {
+             fs::create_symlink(destination.root(), source.path("other-name"));
+             set("destinationDirectory", source.path("other-name"));
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const auto& folder : {source.root(), destination.root()}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                fs::remove_all(entry.path());
+            }
+        }
+        set("destinationDirectory", destination.root());
+        set("fileNameFilter", "*.md|*.txt");
+        for (const auto& name : c.sources) {
+            source.file(name, name);
+        }
+        onReport = [&](const Report& report) {
+            if (report.isInfo && c.afterFirst) {
+                c.afterFirst();
+            }
+        };
+        reports.clear();
+        EXPECT_FALSE(run()) << c.name;
+        ASSERT_EQ(reports.size(), 2u) << c.name;
+        EXPECT_TRUE(reports[0].isInfo) << c.name;
+        // Whichever source the sweep met first keeps its output; the refusal
+        // names the output and both sources.
+        const std::string kept = TempTree::read(output("x.html"));
+        const bool inOrder = kept == "<p>" + c.sources[0] + "</p>";
+        const std::string& first = c.sources[inOrder ? 0 : 1];
+        const std::string& second = c.sources[inOrder ? 1 : 0];
+        EXPECT_EQ(kept, "<p>" + first + "</p>") << c.name;
+        EXPECT_EQ(reports[1], failed(c.refused + " :: already written from " + source.path(first) +
+                                     " in this batch; " + source.path(second) + " is not converted"))
+            << c.name;
+        EXPECT_EQ(namesIn(destination.root()), std::vector<std::string>{"x.html"}) << c.name;
+    }
 }
 
 TEST_F(BatchTest, OutputsInsideTheSourceTreeAreNotConvertedInTheSameBatch) {

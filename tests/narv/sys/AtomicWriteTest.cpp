@@ -18,28 +18,18 @@ protected:
     std::string path = tree.path("Markdown.config");
 };
 
-// The folder's entries: after every call only the target may be there.
-std::vector<std::string> entriesOf(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(AtomicWriteTest, CreatesTheFileWithExactlyTheBytes) {
     const std::string bytes("a=1\nb=\xFF\0c\n", 11);
     writeFileAtomically(path, bytes);
     EXPECT_EQ(support::TempTree::read(path), bytes);
-    EXPECT_EQ(entriesOf(tree.root()), std::vector<std::string>{"Markdown.config"});
+    EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"});
 }
 
 TEST_F(AtomicWriteTest, WithoutFlushingTheBytesAreTheSame) {
     tree.file("Markdown.config", "old\n");
     writeFileAtomically(path, "new\n", false);
     EXPECT_EQ(support::TempTree::read(path), "new\n");
-    EXPECT_EQ(entriesOf(tree.root()), std::vector<std::string>{"Markdown.config"});
+    EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"});
 }
 
 TEST_F(AtomicWriteTest, ReplacesALongerFileAndAnEmptyTextLeavesAnEmptyFile) {
@@ -56,7 +46,8 @@ TEST_F(AtomicWriteTest, AUsersFileNamedLikeATemporaryIsLeftAlone) {
     writeFileAtomically(path, "a=1\n");
     EXPECT_EQ(support::TempTree::read(path), "a=1\n");
     EXPECT_EQ(support::TempTree::read(path + ".tmp"), "the user's own notes");
-    EXPECT_EQ(entriesOf(tree.root()), (std::vector<std::string>{"Markdown.config", "Markdown.config.tmp"}));
+    EXPECT_EQ(support::namesIn(tree.root()),
+              (std::vector<std::string>{"Markdown.config", "Markdown.config.tmp"}));
 }
 
 TEST_F(AtomicWriteTest, AFailureRaisesWithThePathAndLeavesWhatWasThereWhole) {
@@ -69,7 +60,7 @@ TEST_F(AtomicWriteTest, AFailureRaisesWithThePathAndLeavesWhatWasThereWhole) {
         EXPECT_EQ(e.message().rfind(path + " :: ", 0), 0u) << e.message();
     }
     EXPECT_EQ(support::TempTree::read(tree.path("Markdown.config/inside")), "kept");
-    EXPECT_EQ(entriesOf(tree.root()), std::vector<std::string>{"Markdown.config"});
+    EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"});
 }
 
 TEST_F(AtomicWriteTest, AFileInAMissingFolderRaisesAndCreatesNothing) {
@@ -81,7 +72,7 @@ TEST_F(AtomicWriteTest, ATargetThatIsAFolderIsNotReplaced) {
     tree.folder("Markdown.config");
     EXPECT_THROW(writeFileAtomically(path, "a=1\n"), narv::core::IOException);
     EXPECT_TRUE(std::filesystem::is_directory(path));
-    EXPECT_EQ(entriesOf(tree.root()), std::vector<std::string>{"Markdown.config"});
+    EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"});
 }
 
 } // namespace

@@ -156,10 +156,16 @@ bool DirectoryListing::next(ListedEntry& entry) {
             break;
         case DT_LNK:
         case DT_UNKNOWN: {
-            // Only links and file systems without entry types cost a query;
-            // a link that leads nowhere counts as a file.
+            // Only links and file systems without entry types cost a query.
             struct stat st {};
-            entry.isFolder = ::fstatat(handle_->fd(), found->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            if (::fstatat(handle_->fd(), found->d_name, &st, 0) != 0) {
+                if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+                    continue; // a link that leads nowhere, or in a circle, is no file
+                }
+                entry.isFolder = false; // there, but unreadable: reading it says why
+                break;
+            }
+            entry.isFolder = S_ISDIR(st.st_mode);
             break;
         }
         default:

@@ -24,9 +24,40 @@ bool writeAll(HANDLE handle, std::string_view bytes) {
     return true;
 }
 
+// The file that a write to path reaches: a symbolic link is followed to its
+// target, so the link itself stays a link. A link whose target cannot be
+// opened is written as it is.
+std::string finalPathOf(const std::string& path) {
+    const auto name = narv::text::convert::toUtf16z(path);
+    const DWORD attributes = GetFileAttributesW(wide(name));
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return path;
+    }
+    HANDLE file = CreateFileW(wide(name), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    std::u16string final(MAX_PATH, u'\0');
+    DWORD size = GetFinalPathNameByHandleW(file, reinterpret_cast<wchar_t*>(final.data()),
+                                           static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    if (size >= final.size()) {
+        final.resize(size);
+        size = GetFinalPathNameByHandleW(file, reinterpret_cast<wchar_t*>(final.data()),
+                                         static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(file);
+    if (size == 0 || size >= final.size()) {
+        return path;
+    }
+    final.resize(size);
+    return narv::text::convert::fromUtf16z(final.c_str());
+}
+
 } // namespace
 
-void writeFileAtomically(const std::string& path, std::string_view bytes, bool flushToDisk) {
+void writeFileAtomically(const std::string& given, std::string_view bytes, bool flushToDisk) {
+    const std::string path = finalPathOf(given);
     const auto target = narv::text::convert::toUtf16z(path);
     // A fresh name, so no file of the user's is ever overwritten on the way.
     static unsigned long counter = 0;

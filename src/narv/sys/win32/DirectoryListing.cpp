@@ -21,6 +21,27 @@ std::int64_t toTicks(const FILETIME& time) {
 
 using win32::wide;
 
+// A symbolic link whose target cannot be reached: missing, or links in a
+// circle. Other reparse points (mount points, cloud placeholders) are
+// taken as they are.
+bool leadsNowhere(const WIN32_FIND_DATAW& data, const std::string& folder, const std::string& name) {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
+        data.dwReserved0 != IO_REPARSE_TAG_SYMLINK) {
+        return false;
+    }
+    const bool endsWithSeparator = folder.back() == '\\' || folder.back() == '/';
+    const auto path = toUtf16z(folder + (endsWithSeparator ? "" : "\\") + name);
+    HANDLE target = ::CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(target);
+        return false;
+    }
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+           error == ERROR_CANT_RESOLVE_FILENAME;
+}
+
 } // namespace
 
 struct DirectoryListing::Handle {
@@ -112,7 +133,7 @@ bool DirectoryListing::next(ListedEntry& entry) {
             continue;
         }
         std::string name = fromUtf16z(reinterpret_cast<const char16_t*>(h.data.cFileName));
-        if (name == "." || name == "..") {
+        if (name == "." || name == ".." || leadsNowhere(h.data, path_, name)) {
             continue;
         }
         entry.name = std::move(name);

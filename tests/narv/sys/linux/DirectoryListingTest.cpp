@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
@@ -101,12 +102,65 @@ TEST(LinuxListingTest, ALinkToAFolderOutsideIsWalkedLikeAFolder) {
     outside.file("deep/far.md");
     tree.file("near.md");
     std::filesystem::create_directory_symlink(outside.root(), tree.path("linked"));
-    std::filesystem::create_symlink(tree.path("nowhere"), tree.path("dangling.md"));
+    std::filesystem::create_symlink(tree.path("near.md"), tree.path("alias.md"));
     PathScan scan;
     scan.sweep(tree.root(), true);
     EXPECT_EQ(pathsOf(scan.files()),
               (std::set<std::string>{tree.path("near.md"), tree.path("linked/deep/far.md"),
-                                     tree.path("dangling.md")}));
+                                     tree.path("alias.md")}));
+}
+
+TEST(LinuxListingTest, ALinkThatLeadsNowhereIsNoFileAndHidesNothingBesideIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempTree&)> layOut;
+    };
+    const Case cases[] = {
+        {"a link to a missing file",
+         [](const TempTree& tree) {
+             std::filesystem::create_symlink(tree.path("nowhere"), tree.path("sub/stale.md"));
+         }},
+        {"a link to itself",
+         [](const TempTree& tree) {
+             std::filesystem::create_symlink("stale.md", tree.path("sub/stale.md"));
+         }},
+        {"two links leading to each other",
+         [](const TempTree& tree) {
+             std::filesystem::create_symlink("other.md", tree.path("sub/stale.md"));
+             std::filesystem::create_symlink("stale.md", tree.path("sub/other.md"));
+         }},
+        {"a link through a file as if it were a folder",
+         [](const TempTree& tree) {
+             std::filesystem::create_symlink(tree.path("sub/kept.md") + "/x", tree.path("sub/stale.md"));
+         }},
+    };
+    for (const auto& c : cases) {
+        TempTree tree;
+        tree.file("sub/kept.md", "x");
+        c.layOut(tree);
+        // The time filter reads every file's stamps: one stale link must not
+        // cost its folder.
+        for (const bool ageLimited : {false, true}) {
+            PathScan scan;
+            if (ageLimited) {
+                scan.maxModifiedAge = 60 * PathScan::ticksPerMinute;
+            }
+            scan.sweep(tree.root(), true);
+            EXPECT_EQ(pathsOf(scan.files()), (std::set<std::string>{tree.path("sub/kept.md")}))
+                << c.name << (ageLimited ? ", with an age limit" : "");
+            EXPECT_TRUE(scan.errors().empty()) << c.name;
+        }
+    }
+}
+
+TEST(LinuxListingTest, AFifoIsListedLikeAFileWithoutBeingOpened) {
+    TempTree tree;
+    tree.folder("sub");
+    ASSERT_EQ(::mkfifo(tree.path("sub/pipe.md").c_str(), 0600), 0);
+    PathScan scan;
+    scan.maxModifiedAge = 60 * PathScan::ticksPerMinute;
+    scan.sweep(tree.root(), true);
+    EXPECT_EQ(pathsOf(scan.files()), (std::set<std::string>{tree.path("sub/pipe.md")}));
 }
 
 TEST(LinuxListingTest, TimesAreHundredNanosecondTicksSince1601Utc) {
