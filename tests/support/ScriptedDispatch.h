@@ -36,6 +36,8 @@ public:
     std::vector<std::wstring> namesAsked;
     LONG references = 1;
     LONG fewest = 1; // the lowest count reached
+    // When set, every Release appends the object, so that a test sees the order.
+    std::vector<const ScriptedDispatch*>* releases = nullptr;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (ppv == nullptr) {
@@ -52,6 +54,9 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references); }
     ULONG STDMETHODCALLTYPE Release() override {
         fewest = std::min(fewest, --references);
+        if (releases != nullptr) {
+            releases->push_back(this);
+        }
         return static_cast<ULONG>(references);
     }
 
