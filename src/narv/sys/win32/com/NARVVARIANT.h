@@ -27,8 +27,7 @@ public:
     // The value in its member with its natural type (see assign), then, when
     // the requested type differs, converted by the platform in place; a
     // conversion the platform refuses keeps the natural type and value.
-    template <class Value>
-    NARVVARIANT(const Value& value, VARTYPE requested) : NARVVARIANT() {
+    template <class Value> NARVVARIANT(const Value& value, VARTYPE requested) : NARVVARIANT() {
         assign(value);
         changeTo(requested);
     }
