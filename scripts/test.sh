@@ -33,6 +33,10 @@ mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1 </dev/null
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine wineboot -i >/dev/null 2>&1 </dev/null || true
+# A crashing program would start Wine's crash debugger, which waits forever;
+# with an empty debugger command it just ends, and its test fails at once.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d "" /f \
+  >/dev/null 2>&1 </dev/null || true
 # Without a display, the first window of every test program (the waits'
 # message-only windows) would wait 10 s for a desktop; the null driver has none.
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null || true

@@ -16,7 +16,10 @@ public:
     // Starts counting at zero; call while COM is set up.
     static void start() {
         spy().held_ = 0;
-        ASSERT_EQ(CoRegisterMallocSpy(&spy()), S_OK);
+        // The platform refuses to revoke a spy while blocks it saw are held
+        // (a failed test, a cache of the platform's): it is still ours then.
+        const HRESULT registered = CoRegisterMallocSpy(&spy());
+        ASSERT_TRUE(registered == S_OK || registered == CO_E_OBJISREG) << std::hex << registered;
         ASSERT_NE(GetEnvironmentVariableW(L"OANOCACHE", nullptr, 0), 0u)
             << "OANOCACHE=1 must be set (ctest --preset win32 sets it): cached strings are never freed";
     }
