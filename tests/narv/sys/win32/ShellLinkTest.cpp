@@ -1,10 +1,10 @@
 #include "narv/sys/win32/ShellLink.h"
 
-#include "ie/FakeShellLink.h"
-#include "ie/RegisteredClass.h"
+#include "FakeShellLink.h"
 #include "narv/sys/win32/com/COMException.h"
 #include "narv/text/convert/Utf.h"
 #include "support/ComScope.h"
+#include "support/RegisteredClass.h"
 #include "support/TempTree.h"
 
 #include <filesystem>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "FakeBrowser.h"
-#include "RegisteredClass.h"
 #include "support/ComScope.h"
+#include "support/RegisteredClass.h"
 
 #include <exdisp.h>
 #include <optional>

@@ -4,7 +4,7 @@
 // Nothing here starts a browser.
 #pragma once
 
-#include "ComDouble.h"
+#include "support/ComDouble.h"
 
 #include <exdisp.h>
 #include <map>

@@ -4,7 +4,7 @@
 // arguments; every other call fails the test.
 #pragma once
 
-#include "ComDouble.h"
+#include "support/ComDouble.h"
 
 #include <map>
 #include <mshtml.h>

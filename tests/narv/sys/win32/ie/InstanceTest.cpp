@@ -2,9 +2,9 @@
 
 #include "FakeBrowser.h"
 #include "FakeDocument.h"
-#include "RegisteredClass.h"
 #include "narv/sys/win32/ie/Document.h"
 #include "support/ComScope.h"
+#include "support/RegisteredClass.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // ("(null)" for a null string) and answers with the HRESULT a test scripts.
 #pragma once
 
-#include "ComDouble.h"
+#include "support/ComDouble.h"
 
 #include <shobjidl.h>
 #include <string>
