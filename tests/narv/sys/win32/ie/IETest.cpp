@@ -122,6 +122,18 @@ TEST_F(IETest, PageTextOfAPageWithoutBodyIsEmpty) {
     EXPECT_EQ(document.references, 1);
 }
 
+TEST_F(IETest, PageTextReadsWhateverIsThereWhenNoDocumentCameInTime) {
+    // Every poll fails for the full five seconds; the document that the
+    // browser holds all the same is read.
+    browser.readyAt = 1000;
+    browser.pendingDocument = &document;
+    IE ie;
+    ie.url = "http://127.0.0.1/slow";
+    EXPECT_EQ(ie.pageText(), "Page text");
+    EXPECT_EQ(browser.documentCalls, 101) << "a hundred polls, then the document is taken";
+    EXPECT_EQ(document.references, 1);
+}
+
 TEST_F(IETest, AnExceptionWhileReadingTheTextComesAfterTheBodyIsReleased) {
     body.text = L"\xD800 lone surrogate";
     IE ie;
