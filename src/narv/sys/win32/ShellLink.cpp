@@ -32,7 +32,7 @@ void ShellLink::error(const std::string& text) {
     throw com::COMException("ShellLink " + text);
 }
 
-bool ShellLink::check(long hr) {
+bool ShellLink::check(HRESULT hr) {
     result_ = hr;
     return hr == S_OK;
 }

@@ -43,7 +43,7 @@ public:
     std::int32_t result() const { return result_; }
 
 private:
-    bool check(long hr);
+    bool check(HRESULT hr);
 
     // Released in the reverse order: the file interface first.
     ie::Owned<IShellLinkW> shellLink_;
