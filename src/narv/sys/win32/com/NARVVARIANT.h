@@ -64,6 +64,9 @@ public:
     void assign(IDispatch* reference);
     void assign(IUnknown* reference);
     void assign(NARVVARIANT* target);
+    // VT_ARRAY with the array's element type; the variant owns the array
+    // (NARVVARIANTSafeArray.cpp).
+    void assign(SAFEARRAY* array);
 
     // Gives up the string or reference through the platform, leaving
     // VT_EMPTY. Does nothing to VT_EMPTY and VT_NULL, nor while COM is not
