@@ -4,6 +4,7 @@
 #include "markdown/Util.h"
 #include "markdown/config/Config.h"
 #include "markdown/config/ImageManager.h"
+#include "markdown/page/PageRegistry.h"
 #include "markdown/window/MainWindow.h"
 #include "markdown/window/TrayWindow.h"
 #include "narv/core/Exception.h"
@@ -45,6 +46,7 @@ void addPageNodes(prefs::PreferenceManager& manager) {
         {"About", "about16.png", "markdown.page.AboutPage.AboutPage"},
         {"Products", "goDown16.png", "markdown.page.ProductsPage.ProductsPage"},
     };
+    page::registerPages();
     auto& images = config::ImageManager::instance();
     for (const Node& node : nodes) {
         manager.addToRoot(std::make_unique<prefs::PreferenceNode>(
