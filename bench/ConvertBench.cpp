@@ -1,7 +1,9 @@
 // convertDocument against the bare engine calls on the same texts, in the
-// same run, on four sets: the real corpus (goal: ratio <= 1.05), a document
-// just over 50 000 lines, one of 50 MB (both made of the corpus's texts)
-// and a heading-heavy one (goal for these three: <= 1.10).
+// same run, on four sets: the real corpus and a document just over 50 000
+// lines made of its texts, which the binding treats apart (goal: ratio
+// <= 1.05, as for the corpus it stands in for when the corpus has no such
+// document), then one of 50 MB made the same way and a heading-heavy one
+// (goal for these two: <= 1.10).
 // Usage: ConvertBench [rounds] (default 21; the large documents take 7).
 //
 // Settings come from a scratch data folder: the defaults, with the table of
@@ -111,7 +113,7 @@ int main(int argc, char** argv) {
         const int fewer = std::min(rounds, largeRounds);
         const std::vector<Set> sets = {
             {"corpus", texts, corpusGoal, rounds},
-            {"over 50 000 lines", {bench::concatenated(corpus, 50'001, 0)}, documentGoal, rounds},
+            {"over 50 000 lines", {bench::concatenated(corpus, 50'001, 0)}, corpusGoal, rounds},
             {"50 MB", {bench::concatenated(corpus, 0, std::size_t{50} << 20)}, documentGoal, fewer},
             {"heading-heavy", {bench::headingHeavy(10'000)}, documentGoal, fewer},
         };
