@@ -114,10 +114,12 @@ Rounds alternate(int rounds, Measured&& measured, Reference&& reference) {
 inline constexpr std::size_t roundsForVerdict = 5;
 
 // One line: the median of the per-round ratios, their range and middle
-// half, the goal, and a verdict only when the spread allows one: met when
-// three rounds in four are within the goal, not met when three in four are
-// beyond it, none when the middle half straddles the goal. Without a goal
-// (goal <= 0) the line carries the figures alone. True when met.
+// half, the goal, and a verdict only when the spread allows one. None when
+// the middle half is wider than the margin the goal leaves over 1 (the
+// noise is as large as what is measured) or straddles the goal; otherwise
+// met when three rounds in four are within the goal, not met when three in
+// four are beyond it. Without a goal (goal <= 0) the line carries the
+// figures alone. True when met.
 inline bool printRatios(const std::string& label, const std::vector<double>& ratios, double goal) {
     const double low = *std::min_element(ratios.begin(), ratios.end());
     const double high = *std::max_element(ratios.begin(), ratios.end());
@@ -132,6 +134,11 @@ inline bool printRatios(const std::string& label, const std::vector<double>& rat
     std::printf(", goal <= %.2f: ", goal);
     if (ratios.size() < roundsForVerdict) {
         std::printf("no verdict (fewer than %zu rounds)\n", roundsForVerdict);
+        return false;
+    }
+    if (q3 - q1 > goal - 1) {
+        std::printf("no verdict (the middle half is wider than the goal's margin of %.2f over 1)\n",
+                    goal - 1);
         return false;
     }
     if (q3 <= goal) {

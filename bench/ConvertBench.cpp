@@ -4,7 +4,7 @@
 // <= 1.05, as for the corpus it stands in for when the corpus has no such
 // document), then one of 50 MB made the same way and a heading-heavy one
 // (goal for these two: <= 1.10).
-// Usage: ConvertBench [rounds] (default 21; the large documents take 7).
+// Usage: ConvertBench [rounds] (default 21; the 50 MB document takes 7 at most).
 //
 // Settings come from a scratch data folder: the defaults, with the table of
 // contents on, and the template below asks for one. Both sides run on a
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
             {"corpus", texts, corpusGoal, rounds},
             {"over 50 000 lines", {bench::concatenated(corpus, 50'001, 0)}, corpusGoal, rounds},
             {"50 MB", {bench::concatenated(corpus, 0, std::size_t{50} << 20)}, documentGoal, fewer},
-            {"heading-heavy", {bench::headingHeavy(10'000)}, documentGoal, fewer},
+            {"heading-heavy", {bench::headingHeavy(10'000)}, documentGoal, rounds},
         };
         bool allMet = true;
         bench::onLargeStack([&] {
