@@ -5,6 +5,7 @@
 #include "markdown/config/Config.h"
 #include "markdown/config/ImageManager.h"
 #include "markdown/page/PageRegistry.h"
+#include "markdown/window/AfterFirstFrame.h"
 #include "markdown/window/MainWindow.h"
 #include "markdown/window/TrayWindow.h"
 #include "narv/core/Exception.h"
@@ -13,11 +14,8 @@
 #include "prefs/PreferenceManager.h"
 #include "prefs/PreferenceNode.h"
 
-#include <QEvent>
-#include <QTimer>
 #include <QWidget>
 #include <exception>
-#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -34,27 +32,6 @@ void printEscaped(const std::exception_ptr& failure) {
         std::cout << "Unknown exception" << std::endl;
     }
 }
-
-// Runs a task from the event loop once the window has painted its first
-// frame; never when the window is gone before that. A child of the window.
-class AfterFirstFrame : public QObject {
-public:
-    AfterFirstFrame(QWidget* window, std::function<void()> task) : QObject(window), task_(std::move(task)) {
-        window->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Queued, so that the frame is finished and on the screen first.
-            QTimer::singleShot(0, this, [this] { task_(); });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> task_;
-};
 
 } // namespace
 
@@ -103,7 +80,7 @@ void run(const std::vector<std::string>& args) {
     // menu: nothing the window's first frame needs, so that frame does not
     // wait for it.
     std::unique_ptr<window::TrayWindow> tray;
-    new AfterFirstFrame(mainWindow, [&tray, &hiddenShell] {
+    new window::AfterFirstFrame(mainWindow, [&tray, &hiddenShell] {
         tray = std::make_unique<window::TrayWindow>(hiddenShell.get());
     });
 
