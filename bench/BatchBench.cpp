@@ -1,209 +1,315 @@
 // The batch (sweep, read, convert with a template holding every macro,
-// write; reports off) against what it cannot do without: a plain walk of
-// the same tree, plain reads, the bare engine calls and plain writes of the
-// same files, in the same run. Goal: ratio <= 1.15.
+// write; reports to a counter) against a plain program doing the same work:
+// a readdir walk with the same name filter, plain reads, the bare engine
+// calls, the same six macro passes over the same template, and the same
+// outputs written the same way (a new file renamed over the output), in the
+// same run. Goals: ratio <= 1.10 on the real corpus, <= 1.20 on 10 000
+// files of 1 KB, in wall-clock and in processor time.
+// Usage: BatchBench [rounds] (default 11).
 //
-// The corpus is copied into a scratch tree: every *.md and *.md.gz
-// (decompressed) under /usr/share/doc, then *.md under /usr/share and
-// /usr/lib until there are at least 300 files. Texts the engine binding
-// refuses, or releases on a stack of its own, are left out.
+// Every run writes into a fresh empty folder, after a sync(), so that
+// neither side pays for the other's write-back. The two sides' outputs of
+// the last round are compared byte for byte: if they differ, the reference
+// is not doing the batch's work and no verdict is given.
+#include "BenchCorpus.h"
 #include "BenchRounds.h"
 #include "markdown/config/Config.h"
 #include "markdown/convert/Batch.h"
-#include "narv/io/PathScan.h"
-#include "vorn/text/markdown/Markdown.h"
+#include "markdown/convert/Convert.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <fnmatch.h>
 #include <fstream>
 #include <iostream>
-#include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
-
-// mkdio.h declares a function named markdown, which would clash with the
-// program's namespace of that name; the bench never calls it.
-#define markdown discount_markdown
-extern "C" {
-#include <mkdio.h>
-}
-#undef markdown
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t wantedFiles = 300;
-constexpr std::size_t filesPerFolder = 40;
-constexpr int rounds = 11;
-constexpr double goal = 1.15;
+constexpr int defaultRounds = 11;
+constexpr std::size_t filesPerFolder = 100;
+constexpr int smallFiles = 10'000;
+constexpr double corpusGoal = 1.10;
+constexpr double smallGoal = 1.20;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+const std::string templateText = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                                 "<meta name=\"generator\" content=\"%%generator\">\n"
+                                 "<meta name=\"author\" content=\"%%author\">\n"
+                                 "<meta name=\"date\" content=\"%%date\">\n<title>%%title</title>\n"
+                                 "</head>\n<body>\n%%toc\n%%body\n</body>\n</html>\n";
 
-std::string gunzip(const std::string& path) {
-    std::string text;
-    if (FILE* pipe = popen(("gzip -dc '" + path + "' 2>/dev/null").c_str(), "r")) {
-        char buffer[1 << 16];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            text.append(buffer, got);
-        }
-        pclose(pipe);
+// A note of exactly 1024 bytes: header lines, headings, a list, inline
+// markup and a paragraph.
+std::string smallDocument(int number) {
+    const std::string n = std::to_string(number);
+    std::string text = "% Note " + n + "\n% Bench\n% today\n\n# Note " + n +
+                       "\n\nSome *emphasis*, some `code` and a [link](https://example.org/" + n +
+                       ").\n\n- one\n- two\n- three\n\n## Details\n\n";
+    while (text.size() < 1023) {
+        text += "Words of paragraph " + n + " run on. ";
     }
-    return text;
+    text.resize(1023);
+    return text + "\n";
 }
 
-bool usable(const std::string& text) {
-    return !text.empty() && std::count(text.begin(), text.end(), '\n') <= 50'000 &&
-           vorn::text::markdown::nestingDepth(text) <= vorn::text::markdown::maxNestingDepth;
+// source/NN/name.md for each document; returns the bytes written.
+std::size_t layOut(const std::string& source, const std::vector<bench::Document>& documents) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const fs::path folder = fs::path(source) / std::to_string(i / filesPerFolder);
+        fs::create_directories(folder);
+        std::ofstream(folder / (documents[i].name + ".md"), std::ios::binary) << documents[i].text;
+        bytes += documents[i].text.size();
+    }
+    return bytes;
 }
 
-// Copies the corpus into source/NN/NNN-name.md; returns the file count.
-std::size_t layOutCorpus(const std::string& source) {
-    std::vector<std::string> found;
-    std::set<fs::path> seen;
-    const auto gather = [&](const char* root, std::vector<std::string> patterns) {
-        narv::io::PathScan scan;
-        scan.includePatterns = std::move(patterns);
-        for (const auto& file : scan.sweep(root, true).files()) {
-            std::error_code ec;
-            if (seen.insert(fs::canonical(file.toString(), ec)).second && !ec) {
-                found.push_back(file.toString());
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno != EINTR) {
+            return false;
+        }
+        bytes.remove_prefix(written < 0 ? 0 : static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// The plain program. Its buffers live across the files of a run, as a C
+// loop's would.
+class PlainBatch {
+public:
+    PlainBatch(std::string source, std::string templateFile, std::size_t& sink)
+        : source_(std::move(source)), templateFile_(std::move(templateFile)), sink_(sink) {}
+
+    void run(const std::string& destination) {
+        const auto& settings = markdown::config::config();
+        flagWord_ = settings.flagMask();
+        headers_ = !settings.mkdNoheader();
+        tocSetting_ = settings.mkdToc();
+        template_ = bench::readFile(templateFile_);
+        generator_ = markdown::config::generatorText();
+        destination_ = destination;
+        walk(source_);
+    }
+
+private:
+    void walk(const std::string& folder) {
+        DIR* dir = opendir(folder.c_str());
+        if (dir == nullptr) {
+            throw std::runtime_error("cannot open " + folder);
+        }
+        std::vector<std::string> folders;
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            if (entry->d_type == DT_DIR) {
+                folders.push_back(folder + "/" + name);
+            } else if (fnmatch("*.md", name.c_str(), 0) == 0) {
+                convert(folder + "/" + name, name);
             }
         }
-    };
-    gather("/usr/share/doc", {"*.md", "*.md.gz"});
-    for (const char* more : {"/usr/share", "/usr/lib"}) {
-        if (found.size() < wantedFiles) {
-            gather(more, {"*.md"});
+        closedir(dir);
+        for (const std::string& sub : folders) {
+            walk(sub);
         }
     }
-    std::size_t count = 0;
-    std::size_t bytes = 0;
-    for (const std::string& path : found) {
-        const bool gz = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
-        const std::string text = gz ? gunzip(path) : slurp(path);
-        if (!usable(text)) {
-            continue;
+
+    void convert(const std::string& path, const std::string& name) {
+        read(path);
+        using namespace markdown::convert;
+        const bool tocWanted = tocSetting_ && (text_.find(tocMacro) != std::string::npos ||
+                                               template_.find(tocMacro) != std::string::npos);
+        const std::uint32_t flags = tocWanted ? flagWord_ : flagWord_ & ~markdown::config::mkdTocBit;
+        bench::BareDocument doc(text_, vorn::text::markdown::engineFlags(flags));
+        const std::string_view body = doc.body();
+        result_.assign(template_.empty() ? body : std::string_view(template_));
+        pass(bodyMacro, body);
+        if (headers_) {
+            pass(titleMacro, doc.title());
+            pass(dateMacro, doc.date());
+            pass(authorMacro, doc.author());
         }
-        const fs::path folder = fs::path(source) / std::to_string(count / filesPerFolder);
-        fs::create_directories(folder);
-        const std::string name = fs::path(gz ? path.substr(0, path.size() - 3) : path).stem().string();
-        std::ofstream(folder / (std::to_string(count) + "-" + name + ".md"), std::ios::binary) << text;
-        bytes += text.size();
+        if (tocWanted) {
+            pass(tocMacro, doc.toc());
+        }
+        pass(generatorMacro, generator_);
+        write(destination_ + "/" + name.substr(0, name.rfind('.')) + ".html");
+    }
+
+    void read(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0) {
+            throw std::runtime_error("cannot read " + path);
+        }
+        text_.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t got = 0;
+        for (ssize_t n; got < text_.size() && (n = ::read(fd, text_.data() + got, text_.size() - got)) > 0;) {
+            got += static_cast<std::size_t>(n);
+        }
+        text_.resize(got);
+        ::close(fd);
+    }
+
+    // One macro over the result: every occurrence without a backquote right
+    // before or after it is replaced; the replacement is not searched.
+    void pass(std::string_view macro, std::string_view value) {
+        std::size_t found = result_.find(macro);
+        if (found == std::string::npos) {
+            return;
+        }
+        other_.clear();
+        std::size_t pos = 0;
+        for (; found != std::string::npos; found = result_.find(macro, pos)) {
+            other_.append(result_, pos, found - pos);
+            const std::size_t after = found + macro.size();
+            const bool guarded =
+                (found > 0 && result_[found - 1] == '`') || (after < result_.size() && result_[after] == '`');
+            other_.append(guarded ? macro : value);
+            pos = after;
+        }
+        other_.append(result_, pos);
+        result_.swap(other_);
+    }
+
+    void write(const std::string& output) {
+        const std::string temporary = output + ".new";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 || !writeAll(fd, result_) || ::close(fd) != 0 ||
+            ::rename(temporary.c_str(), output.c_str()) != 0) {
+            throw std::runtime_error("cannot write " + output);
+        }
+        sink_ += ("Saved to " + output).size();
+    }
+
+    std::string source_;
+    std::string templateFile_;
+    std::size_t& sink_;
+    std::uint32_t flagWord_ = 0;
+    bool headers_ = true;
+    bool tocSetting_ = false;
+    std::string template_;
+    std::string generator_;
+    std::string destination_;
+    std::string text_;
+    std::string result_;
+    std::string other_;
+};
+
+// Empty when the two folders hold the same names with the same bytes;
+// otherwise the first difference.
+std::string difference(const std::string& ours, const std::string& theirs) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(ours)) {
+        const fs::path other = fs::path(theirs) / entry.path().filename();
+        if (!fs::exists(other) || bench::readFile(entry.path()) != bench::readFile(other)) {
+            return entry.path().filename().string();
+        }
         ++count;
     }
-    std::cout << "corpus: " << count << " Markdown files, " << bytes / 1024 << " KiB\n";
-    if (count < wantedFiles) {
-        std::cout << "warning: fewer than " << wantedFiles << " files found\n";
-    }
-    return count;
+    const auto theirCount =
+        static_cast<std::size_t>(std::distance(fs::directory_iterator(theirs), fs::directory_iterator()));
+    return count == theirCount ? std::string() : "the number of outputs";
 }
 
-// The plain way: walk with readdir, read with stdio, the engine's calls
-// for body, header lines and table of contents, write with stdio.
-std::size_t plainBatch(const std::string& folder, const std::string& destination, std::uint32_t flags,
-                       bool toc) {
-    std::size_t total = 0;
-    DIR* dir = opendir(folder.c_str());
-    std::vector<std::string> folders;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name[0] == '.') {
-            continue;
-        }
-        const std::string path = folder + "/" + name;
-        if (entry->d_type == DT_DIR) {
-            folders.push_back(path);
-            continue;
-        }
-        FILE* in = std::fopen(path.c_str(), "rb");
-        std::string text;
-        char buffer[1 << 16];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-            text.append(buffer, got);
-        }
-        std::fclose(in);
-        MMIOT* doc = mkd_string(text.c_str(), static_cast<int>(text.size()), flags);
-        mkd_compile(doc, flags);
-        char* body = nullptr;
-        const int size = mkd_document(doc, &body);
-        total += (mkd_doc_title(doc) != nullptr) + (mkd_doc_date(doc) != nullptr) +
-                 (mkd_doc_author(doc) != nullptr);
-        FILE* out = std::fopen((destination + "/" + name.substr(0, name.rfind('.')) + ".html").c_str(), "wb");
-        std::fwrite(body, 1, static_cast<std::size_t>(size), out);
-        if (toc) {
-            char* table = nullptr;
-            const int tableSize = mkd_toc(doc, &table);
-            if (tableSize > 0) {
-                std::fwrite(table, 1, static_cast<std::size_t>(tableSize), out);
-            }
-        }
-        std::fclose(out);
-        mkd_cleanup(doc);
-        total += static_cast<std::size_t>(size);
-    }
-    closedir(dir);
-    for (const std::string& sub : folders) {
-        total += plainBatch(sub, destination, flags, toc);
-    }
-    return total;
-}
-
-} // namespace
-
-int main() {
-    char scratch[] = "/tmp/batch-bench-XXXXXX";
-    if (mkdtemp(scratch) == nullptr) {
-        std::cerr << "cannot make a scratch folder\n";
-        return 1;
-    }
-    const std::string root = scratch;
+// True when the set met its goals.
+bool measure(const std::string& name, const std::string& root, const std::vector<bench::Document>& documents,
+             const std::string& templateFile, int rounds, double goal) {
     const std::string source = root + "/source";
-    const std::string batchOut = root + "/batch-out";
-    const std::string plainOut = root + "/plain-out";
-    const std::string templateFile = root + "/template.html";
-    fs::create_directories(batchOut);
-    fs::create_directories(plainOut);
-    std::ofstream(templateFile) << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                                   "<meta name=\"generator\" content=\"%%generator\">\n"
-                                   "<meta name=\"author\" content=\"%%author\">\n"
-                                   "<meta name=\"date\" content=\"%%date\">\n<title>%%title</title>\n"
-                                   "</head>\n<body>\n%%toc\n%%body\n</body>\n</html>\n";
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    markdown::config::initSettingsModule();
-    const std::size_t files = layOutCorpus(source);
-
+    const std::size_t bytes = layOut(source, documents);
     auto& store = markdown::config::config().getStore();
     store.setValue("sourceDirectory", source);
-    store.setValue("destinationDirectory", batchOut);
-    store.setValue("fileNameFilter", std::string("*.md"));
-    store.setValue("timeModifiedFilter", std::string("all"));
-    store.setValue("templateFile", templateFile);
-    const std::uint32_t flagWord = markdown::config::config().flagMask();
-    const bool toc = (flagWord & markdown::config::mkdTocBit) != 0;
-    const std::uint32_t flags = vorn::text::markdown::engineFlags(flagWord);
 
     std::size_t sink = 0;
     markdown::convert::Batch batch([&](const std::string& text, bool isInfo, std::uint32_t) {
         sink += text.size();
         return isInfo;
     });
-    const bench::Medians medians = bench::alternate(
-        rounds, [&] { batch.convertAll(); }, [&] { sink += plainBatch(source, plainOut, flags, toc); });
-    std::printf("batch:            median %.2f ms per run of %zu files (%d runs)\n", medians.measuredMs,
-                files, rounds);
-    std::printf("plain + engine:   median %.2f ms per run\n", medians.referenceMs);
-    bench::printRatio(medians, goal);
-    std::printf("(checksum %zu)\n", sink);
+    PlainBatch plain(source, templateFile, sink);
+    const std::string batchOut = root + "/batch-out";
+    const std::string plainOut = root + "/plain-out";
+    const bench::Rounds timings = bench::alternate(
+        rounds, [&] { batch.convertAll(); }, [&] { plain.run(plainOut); },
+        [&](bool ours) {
+            const std::string& out = ours ? batchOut : plainOut;
+            fs::remove_all(out);
+            fs::create_directories(out);
+            if (ours) {
+                store.setValue("destinationDirectory", out);
+            }
+            sync();
+        });
+
+    std::printf("%s: %zu files, %zu KiB\n", name.c_str(), documents.size(), bytes / 1024);
+    std::printf(
+        "  batch: median %.2f ms (%.2f ms processor); plain program: median %.2f ms (%.2f ms processor)"
+        " (checksum %zu)\n",
+        timings.measuredMs(), timings.measuredCpuMs(), timings.referenceMs(), timings.referenceCpuMs(), sink);
+    const std::string differs = difference(batchOut, plainOut);
+    if (!differs.empty()) {
+        std::printf("  the outputs differ (%s): the reference does not do the batch's work; no verdict\n",
+                    differs.c_str());
+        return false;
+    }
+    const bool wall = bench::printRatios("  " + name + ", batch / plain, wall clock", timings.ratios(), goal);
+    const bool cpu =
+        bench::printRatios("  " + name + ", batch / plain, processor", timings.cpuRatios(), goal);
+    fs::remove_all(root);
+    return wall && cpu;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : defaultRounds;
+    char scratch[] = "/tmp/batch-bench-XXXXXX";
+    if (mkdtemp(scratch) == nullptr) {
+        std::cerr << "cannot make a scratch folder\n";
+        return 1;
+    }
+    const std::string root = scratch;
+    const std::string templateFile = root + "/template.html";
+    std::ofstream(templateFile, std::ios::binary) << templateText;
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    markdown::config::initSettingsModule();
+    auto& store = markdown::config::config().getStore();
+    store.setValue("fileNameFilter", std::string("*.md"));
+    store.setValue("timeModifiedFilter", std::string("all"));
+    store.setValue("templateFile", templateFile);
+
+    int status = 0;
+    try {
+        std::vector<bench::Document> small;
+        for (int i = 0; i < smallFiles; ++i) {
+            small.push_back({"note-" + std::to_string(i), smallDocument(i)});
+        }
+        const std::vector<bench::Document> corpus = bench::realDocuments();
+        bool allMet = true;
+        bench::onLargeStack([&] {
+            allMet = measure("corpus", root + "/corpus", corpus, templateFile, rounds, corpusGoal) && allMet;
+            std::fflush(stdout);
+            allMet = measure("1 KB files", root + "/small", small, templateFile, rounds, smallGoal) && allMet;
+        });
+        std::printf("goals %s\n", allMet ? "all met" : "not all met (or no verdict)");
+    } catch (const std::exception& e) {
+        std::cerr << "BatchBench: " << e.what() << "\n";
+        status = 1;
+    }
 
     markdown::config::closeSettingsModule();
     std::error_code ec;
     fs::remove_all(root, ec);
-    return 0;
+    return status;
 }

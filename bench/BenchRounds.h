@@ -1,51 +1,156 @@
 // Two ways of doing the same work, timed in the same run: one warm-up
 // each, then rounds in alternating order so that neither always runs
-// second; each side's median counts.
+// second. Each round gives a ratio of its two neighbouring runs, which
+// cancels slow drift of the machine's load; the median of those ratios is
+// the figure, and their spread says whether it can be trusted.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <string>
 #include <vector>
 
 namespace bench {
 
-struct Medians {
-    double measuredMs;
-    double referenceMs;
-    double ratio() const { return measuredMs / referenceMs; }
+// Times of one run: wall clock, and processor time of the whole process
+// (every thread, user and system).
+struct Timing {
+    double wallMs;
+    double cpuMs;
 };
 
-template <class Measured, class Reference>
-Medians alternate(int rounds, Measured&& measured, Reference&& reference) {
-    const auto time = [](auto& work) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
-    time(measured); // warm-up: caches, allocator, tables
-    time(reference);
-    std::vector<double> ours;
-    std::vector<double> theirs;
-    for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            ours.push_back(time(measured));
-            theirs.push_back(time(reference));
-        } else {
-            theirs.push_back(time(reference));
-            ours.push_back(time(measured));
-        }
-    }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    return {median(ours), median(theirs)};
+inline double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-inline void printRatio(const Medians& medians, double goal) {
-    const double ratio = medians.ratio();
-    std::printf("ratio %.3f (goal <= %.2f): %s\n", ratio, goal, ratio <= goal ? "met" : "NOT met");
+template <class Work> Timing timeOnce(Work& work) {
+    const double cpuStart = processCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const auto end = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double, std::milli>(end - start).count(), processCpuMs() - cpuStart};
+}
+
+// The value at fraction q (0 to 1) of the sorted values, between
+// neighbours by linear interpolation.
+inline double quantile(std::vector<double> values, double q) {
+    std::sort(values.begin(), values.end());
+    const double at = q * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(at);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
+}
+
+inline double median(const std::vector<double>& values) {
+    return quantile(values, 0.5);
+}
+
+struct Rounds {
+    std::vector<Timing> measured;
+    std::vector<Timing> reference;
+
+    double measuredMs() const { return median(walls(measured)); }
+    double referenceMs() const { return median(walls(reference)); }
+    double measuredCpuMs() const { return median(cpus(measured)); }
+    double referenceCpuMs() const { return median(cpus(reference)); }
+    std::vector<double> ratios() const { return divide(walls(measured), walls(reference)); }
+    std::vector<double> cpuRatios() const { return divide(cpus(measured), cpus(reference)); }
+
+private:
+    static std::vector<double> walls(const std::vector<Timing>& timings) {
+        std::vector<double> values;
+        for (const Timing& t : timings) {
+            values.push_back(t.wallMs);
+        }
+        return values;
+    }
+    static std::vector<double> cpus(const std::vector<Timing>& timings) {
+        std::vector<double> values;
+        for (const Timing& t : timings) {
+            values.push_back(t.cpuMs);
+        }
+        return values;
+    }
+    static std::vector<double> divide(const std::vector<double>& top, const std::vector<double>& bottom) {
+        std::vector<double> values;
+        for (std::size_t i = 0; i < top.size(); ++i) {
+            values.push_back(top[i] / bottom[i]);
+        }
+        return values;
+    }
+};
+
+// prepare(true) runs untimed before every run of the measured side,
+// prepare(false) before every run of the reference (fresh folders, sync).
+template <class Measured, class Reference, class Prepare>
+Rounds alternate(int rounds, Measured&& measured, Reference&& reference, Prepare&& prepare) {
+    const auto run = [&](bool ours) {
+        prepare(ours);
+        return ours ? timeOnce(measured) : timeOnce(reference);
+    };
+    run(true); // warm-up: caches, allocator, tables
+    run(false);
+    Rounds result;
+    for (int round = 0; round < rounds; ++round) {
+        const bool oursFirst = round % 2 == 0;
+        const Timing first = run(oursFirst);
+        const Timing second = run(!oursFirst);
+        result.measured.push_back(oursFirst ? first : second);
+        result.reference.push_back(oursFirst ? second : first);
+    }
+    return result;
+}
+
+template <class Measured, class Reference>
+Rounds alternate(int rounds, Measured&& measured, Reference&& reference) {
+    return alternate(rounds, measured, reference, [](bool) {});
+}
+
+// Fewer rounds than this give no quartiles worth the name.
+inline constexpr std::size_t roundsForVerdict = 5;
+
+// One line: the median of the per-round ratios, their range and middle
+// half, the goal, and a verdict only when the spread allows one. None when
+// the middle half is wider than the margin the goal leaves over 1 (the
+// noise is as large as what is measured) or straddles the goal; otherwise
+// met when three rounds in four are within the goal, not met when three in
+// four are beyond it. Without a goal (goal <= 0) the line carries the
+// figures alone. True when met.
+inline bool printRatios(const std::string& label, const std::vector<double>& ratios, double goal) {
+    const double low = *std::min_element(ratios.begin(), ratios.end());
+    const double high = *std::max_element(ratios.begin(), ratios.end());
+    const double q1 = quantile(ratios, 0.25);
+    const double q3 = quantile(ratios, 0.75);
+    std::printf("%s: ratio %.3f (median of %zu rounds; rounds %.3f to %.3f, middle half %.3f to %.3f)",
+                label.c_str(), median(ratios), ratios.size(), low, high, q1, q3);
+    if (goal <= 0) {
+        std::printf("\n");
+        return false;
+    }
+    std::printf(", goal <= %.2f: ", goal);
+    if (ratios.size() < roundsForVerdict) {
+        std::printf("no verdict (fewer than %zu rounds)\n", roundsForVerdict);
+        return false;
+    }
+    if (q3 - q1 > goal - 1) {
+        std::printf("no verdict (the middle half is wider than the goal's margin of %.2f over 1)\n",
+                    goal - 1);
+        return false;
+    }
+    if (q3 <= goal) {
+        std::printf("met\n");
+        return true;
+    }
+    if (q1 > goal) {
+        std::printf("NOT met\n");
+        return false;
+    }
+    std::printf("no verdict (the rounds' spread straddles the goal)\n");
+    return false;
 }
 
 } // namespace bench

@@ -1,43 +1,33 @@
-// convertDocument over a corpus of real Markdown files against the bare
-// engine calls on the same texts, in the same run. Goal: ratio <= 1.05.
+// convertDocument against the bare engine calls on the same texts, in the
+// same run, on four sets: the real corpus and a document just over 50 000
+// lines made of its texts, which the binding treats apart (goal: ratio
+// <= 1.05, as for the corpus it stands in for when the corpus has no such
+// document), then one of 50 MB made the same way and a heading-heavy one
+// (goal for these two: <= 1.10).
+// Usage: ConvertBench [rounds] (default 21; the 50 MB document takes 7 at most).
 //
-// The corpus is every *.md and *.md.gz under /usr/share/doc; when that gives
-// fewer than 300 files, *.md files elsewhere under /usr/share and /usr/lib
-// are added. Settings come from a scratch data folder: the defaults, with
-// the table of contents on, and the template below asks for one.
+// Settings come from a scratch data folder: the defaults, with the table of
+// contents on, and the template below asks for one. Both sides run on a
+// thread with a large stack, which the bare calls need for long texts as
+// the binding does.
+#include "BenchCorpus.h"
+#include "BenchRounds.h"
 #include "markdown/config/Config.h"
 #include "markdown/convert/Convert.h"
-#include "vorn/text/markdown/Markdown.h"
 
-#include <algorithm>
-#include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
-// mkdio.h declares a function named markdown, which the program's namespace
-// of that name would clash with; the bench never calls it.
-#define markdown discount_markdown
-extern "C" {
-#include <mkdio.h>
-}
-#undef markdown
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
-constexpr std::size_t wantedFiles = 300;
-constexpr int rounds = 21;
-constexpr double goal = 1.05;
+constexpr int defaultRounds = 21;
+constexpr int largeRounds = 7;
+constexpr double corpusGoal = 1.05;
+constexpr double documentGoal = 1.10;
 
 // Like the program's default template.
 const std::string templateText = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
@@ -46,104 +36,60 @@ const std::string templateText = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset
                                  "<meta name=\"date\" content=\"%%date\">\n<title>%%title</title>\n</head>\n"
                                  "<body>\n%%toc\n%%body\n</body>\n</html>\n";
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string readPlain(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string readGzip(const fs::path& path) {
-    std::string quoted = "'";
-    for (char c : path.string()) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    quoted += "'";
-    std::string out;
-    FILE* pipe = popen(("gzip -dc " + quoted + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    std::array<char, 65536> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        out.append(buffer.data(), n);
-    }
-    pclose(pipe);
-    return out;
-}
-
-void collect(const fs::path& root, bool withGzip, std::set<fs::path>& found) {
-    std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if ((endsWith(name, ".md") || (withGzip && endsWith(name, ".md.gz"))) && it->is_regular_file(ec)) {
-            found.insert(fs::weakly_canonical(it->path(), ec));
-        }
-    }
-}
-
-std::vector<std::string> corpus() {
-    std::set<fs::path> files;
-    collect("/usr/share/doc", true, files);
-    for (const char* more : {"/usr/share", "/usr/lib"}) {
-        if (files.size() < wantedFiles) {
-            collect(more, false, files);
-        }
-    }
-    std::vector<std::string> texts;
-    std::size_t bytes = 0;
-    std::size_t skipped = 0;
-    for (const fs::path& file : files) {
-        std::string text = endsWith(file.string(), ".gz") ? readGzip(file) : readPlain(file);
-        // Beyond these the binding refuses the text or releases it on a
-        // stack of its own, which the bare calls below cannot match.
-        if (text.empty() || std::count(text.begin(), text.end(), '\n') > 50'000 ||
-            vorn::text::markdown::nestingDepth(text) > vorn::text::markdown::maxNestingDepth) {
-            ++skipped;
-            continue;
-        }
-        bytes += text.size();
-        texts.push_back(std::move(text));
-    }
-    std::cout << "corpus: " << texts.size() << " Markdown files, " << bytes / 1024 << " KiB (" << skipped
-              << " empty or oversized skipped)\n";
-    if (texts.size() < wantedFiles) {
-        std::cout << "warning: fewer than " << wantedFiles << " files found\n";
-    }
-    return texts;
-}
-
 // What the binding asks of the engine for one conversion with this
 // template: read, compile, body, the three header lines, the table.
-std::size_t bare(const std::string& text, std::uint32_t engineFlags, bool toc) {
-    MMIOT* doc = mkd_string(text.c_str(), static_cast<int>(text.size()), engineFlags);
-    mkd_compile(doc, engineFlags);
-    char* out = nullptr;
-    std::size_t total = static_cast<std::size_t>(mkd_document(doc, &out));
-    total += mkd_doc_title(doc) != nullptr;
-    total += mkd_doc_date(doc) != nullptr;
-    total += mkd_doc_author(doc) != nullptr;
-    if (toc) {
-        total += static_cast<std::size_t>(mkd_toc(doc, &out));
+std::size_t bare(const std::string& text, std::uint32_t engineFlags, bool headers, bool toc) {
+    bench::BareDocument doc(text, engineFlags);
+    std::size_t total = doc.body().size();
+    if (headers) {
+        total += doc.title().size() + doc.date().size() + doc.author().size();
     }
-    mkd_cleanup(doc);
+    if (toc) {
+        total += doc.toc().size();
+    }
     return total;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+struct Set {
+    std::string name;
+    std::vector<std::string> texts;
+    double goal;
+    int rounds;
+};
+
+// True when the set met its goal.
+bool measure(const Set& set, std::uint32_t engineFlags, bool headers, bool toc) {
+    std::size_t bytes = 0;
+    std::size_t lines = 0;
+    for (const std::string& text : set.texts) {
+        bytes += text.size();
+        lines += bench::lineCount(text);
+    }
+    std::size_t sink = 0;
+    const bench::Rounds rounds = bench::alternate(
+        set.rounds,
+        [&] {
+            for (const std::string& text : set.texts) {
+                sink += markdown::convert::convertDocument(text, templateText).size();
+            }
+        },
+        [&] {
+            for (const std::string& text : set.texts) {
+                sink += bare(text, engineFlags, headers, toc);
+            }
+        });
+    std::printf("%s: %zu texts, %zu KiB, %zu lines\n", set.name.c_str(), set.texts.size(), bytes / 1024,
+                lines);
+    std::printf(
+        "  convertDocument: median %.2f ms per pass; bare engine: median %.2f ms per pass (checksum %zu)\n",
+        rounds.measuredMs(), rounds.referenceMs(), sink);
+    return bench::printRatios("  " + set.name + ", convertDocument / bare engine", rounds.ratios(), set.goal);
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : defaultRounds;
     char scratch[] = "/tmp/convert-bench-XXXXXX";
     if (mkdtemp(scratch) == nullptr) {
         std::cerr << "cannot make a scratch data folder\n";
@@ -152,58 +98,40 @@ int main() {
     setenv("XDG_DATA_HOME", scratch, 1);
     markdown::config::initSettingsModule();
 
-    const std::vector<std::string> texts = corpus();
     const std::uint32_t flags = markdown::config::config().flagMask();
     const bool toc = (flags & markdown::config::mkdTocBit) != 0;
+    const bool headers = (flags & markdown::config::mkdNoheaderBit) == 0;
     const std::uint32_t engineFlags = vorn::text::markdown::engineFlags(flags);
 
-    std::size_t sink = 0;
-    const auto timeConvert = [&] {
-        const auto start = Clock::now();
-        for (const std::string& text : texts) {
-            sink += markdown::convert::convertDocument(text, templateText).size();
+    int status = 0;
+    try {
+        const std::vector<bench::Document> corpus = bench::realDocuments();
+        std::vector<std::string> texts;
+        for (const bench::Document& document : corpus) {
+            texts.push_back(document.text);
         }
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
-    const auto timeBare = [&] {
-        const auto start = Clock::now();
-        for (const std::string& text : texts) {
-            sink += bare(text, engineFlags, toc);
-        }
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
-
-    timeConvert(); // warm-up: engine tables, caches, allocator
-    timeBare();
-    std::vector<double> converts;
-    std::vector<double> bares;
-    std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-        // Alternate the order so that neither side always runs second; the
-        // ratio of each round's neighbouring runs cancels slow drift.
-        double convertMs = 0;
-        double bareMs = 0;
-        if (round % 2 == 0) {
-            convertMs = timeConvert();
-            bareMs = timeBare();
-        } else {
-            bareMs = timeBare();
-            convertMs = timeConvert();
-        }
-        converts.push_back(convertMs);
-        bares.push_back(bareMs);
-        ratios.push_back(convertMs / bareMs);
+        const int fewer = std::min(rounds, largeRounds);
+        const std::vector<Set> sets = {
+            {"corpus", texts, corpusGoal, rounds},
+            {"over 50 000 lines", {bench::concatenated(corpus, 50'001, 0)}, corpusGoal, rounds},
+            {"50 MB", {bench::concatenated(corpus, 0, std::size_t{50} << 20)}, documentGoal, fewer},
+            {"heading-heavy", {bench::headingHeavy(10'000)}, documentGoal, rounds},
+        };
+        bool allMet = true;
+        bench::onLargeStack([&] {
+            for (const Set& set : sets) {
+                allMet = measure(set, engineFlags, headers, toc) && allMet;
+                std::fflush(stdout);
+            }
+        });
+        std::printf("goals %s\n", allMet ? "all met" : "not all met (or no verdict)");
+    } catch (const std::exception& e) {
+        std::cerr << "ConvertBench: " << e.what() << "\n";
+        status = 1;
     }
-    const double ratio = median(ratios);
-    std::printf("convertDocument: median %.2f ms per corpus pass (%d passes)\n", median(converts), rounds);
-    std::printf("bare engine:     median %.2f ms per corpus pass\n", median(bares));
-    std::printf("ratio (median of the rounds' ratios) %.3f, rounds from %.3f to %.3f (goal <= %.2f): %s\n",
-                ratio, *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), goal, ratio <= goal ? "met" : "NOT met");
-    std::printf("(checksum %zu)\n", sink);
 
     markdown::config::closeSettingsModule();
     std::error_code ec;
-    fs::remove_all(scratch, ec);
-    return 0;
+    std::filesystem::remove_all(scratch, ec);
+    return status;
 }

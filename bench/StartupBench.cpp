@@ -1,7 +1,10 @@
 // Start-up time: from process start to the main window shown, for the
-// program and for a bare Qt program that shows one empty window
-// (BareWindow), run alternately in the same session on the current X display.
-// Prints each run, the medians and their ratio. Usage: StartupBench [runs].
+// program and for two bare Qt programs, one showing a window with one label
+// (LabelWindow: it pays for the first font, as any program showing text
+// does) and one showing an empty window (BareWindow), run in turn in the
+// same session on the current X display. Prints each run, the medians and
+// the per-run ratios' median and spread. Goal: the program within 1.25
+// times the one-label window. Usage: StartupBench [runs].
 //
 // The clock starts just before the benchmark forks the child, so loading the
 // libraries counts.
@@ -15,7 +18,10 @@
 // Each child gets a data folder of its own (XDG_DATA_HOME), since the program
 // refuses a second instance on the same log, and is killed once its window
 // is shown; only one child runs at a time.
+#include "BenchRounds.h"
+
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +45,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double goal = 1.5; // program's median over the bare one's
+constexpr double goal = 1.25; // program over the one-label window, per run
 constexpr int defaultRuns = 31;
 constexpr auto timeLimit = std::chrono::seconds(30);
 
@@ -205,44 +211,46 @@ Measured startOnce(MapWatcher& watcher, const std::string& program) {
     return {std::chrono::duration<double, std::milli>(shown->when - start).count(), shown->title};
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : defaultRuns;
     try {
         MapWatcher watcher;
-        // One start of each first, so that both find their libraries cached.
-        const Measured bareWarm = startOnce(watcher, BARE_WINDOW);
-        const Measured programWarm = startOnce(watcher, PELLORA_PROGRAM);
-        std::printf("Startup windows: \"%s\" (bare), \"%s\" (program)\n", bareWarm.title.c_str(),
-                    programWarm.title.c_str());
+        // One start of each first, so that all find their libraries cached.
+        const std::vector<std::string> programs = {LABEL_WINDOW, BARE_WINDOW, PELLORA_PROGRAM};
+        std::vector<std::string> titles;
+        for (const std::string& program : programs) {
+            titles.push_back(startOnce(watcher, program).title);
+        }
+        std::printf("Startup windows: \"%s\" (one label), \"%s\" (empty), \"%s\" (program)\n",
+                    titles[0].c_str(), titles[1].c_str(), titles[2].c_str());
 
+        std::vector<double> label;
         std::vector<double> bare;
         std::vector<double> program;
+        std::vector<double> overLabel;
+        std::vector<double> overBare;
+        // Every order of the three in turn evens out drift in the machine's load.
+        std::array<std::size_t, 3> order = {0, 1, 2};
         for (int run = 1; run <= runs; ++run) {
-            // Alternating which goes first evens out drift in the machine's load.
-            if (run % 2 == 1) {
-                bare.push_back(startOnce(watcher, BARE_WINDOW).milliseconds);
-                program.push_back(startOnce(watcher, PELLORA_PROGRAM).milliseconds);
-            } else {
-                program.push_back(startOnce(watcher, PELLORA_PROGRAM).milliseconds);
-                bare.push_back(startOnce(watcher, BARE_WINDOW).milliseconds);
+            std::array<double, 3> ms{};
+            for (const std::size_t which : order) {
+                ms[which] = startOnce(watcher, programs[which]).milliseconds;
             }
-            std::printf("Startup run %d: bare %.1f ms, program %.1f ms\n", run, bare.back(), program.back());
+            std::next_permutation(order.begin(), order.end());
+            label.push_back(ms[0]);
+            bare.push_back(ms[1]);
+            program.push_back(ms[2]);
+            overLabel.push_back(ms[2] / ms[0]);
+            overBare.push_back(ms[2] / ms[1]);
+            std::printf("Startup run %d: one label %.1f ms, empty %.1f ms, program %.1f ms\n", run, ms[0],
+                        ms[1], ms[2]);
         }
-        const double bareMedian = median(bare);
-        const double programMedian = median(program);
-        const double ratio = programMedian / bareMedian;
-        std::printf(
-            "Startup medians of %d runs: bare %.1f ms, program %.1f ms; ratio %.2f (goal at most %.1f): "
-            "%s\n",
-            runs, bareMedian, programMedian, ratio, goal, ratio <= goal ? "met" : "NOT met");
+        std::printf("Startup medians of %d runs: one label %.1f ms, empty %.1f ms, program %.1f ms\n", runs,
+                    bench::median(label), bench::median(bare), bench::median(program));
+        bench::printRatios("Startup, program / one-label window", overLabel, goal);
+        bench::printRatios("Startup, program / empty window", overBare, 0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Startup: %s\n", e.what());
         return 1;

@@ -75,13 +75,13 @@ int main() {
 
     std::size_t swept = 0;
     std::size_t found = 0;
-    const bench::Medians medians = bench::alternate(
+    const bench::Rounds timings = bench::alternate(
         rounds, [&] { swept = sweep(root); }, [&] { found = find(root); });
     std::printf("tree: %d files in %d folders\n", topFolders * subFolders * filesPerFolder,
                 topFolders * (subFolders + 1));
-    std::printf("sweep: median %.2f ms, %zu files matched (%d runs)\n", medians.measuredMs, swept, rounds);
-    std::printf("find:  median %.2f ms, %zu files matched\n", medians.referenceMs, found);
-    bench::printRatio(medians, goal);
+    std::printf("sweep: median %.2f ms, %zu files matched (%d runs)\n", timings.measuredMs(), swept, rounds);
+    std::printf("find:  median %.2f ms, %zu files matched\n", timings.referenceMs(), found);
+    bench::printRatios("sweep / find", timings.ratios(), goal);
     if (swept != found) {
         std::printf("warning: the two disagree on the number of matches\n");
     }

@@ -4,6 +4,8 @@
 #include "markdown/Util.h"
 #include "markdown/config/Config.h"
 #include "markdown/config/ImageManager.h"
+#include "markdown/page/PageRegistry.h"
+#include "markdown/window/AfterFirstFrame.h"
 #include "markdown/window/MainWindow.h"
 #include "markdown/window/TrayWindow.h"
 #include "narv/core/Exception.h"
@@ -46,6 +48,7 @@ void addPageNodes(prefs::PreferenceManager& manager) {
         {"About", "about16.png", "markdown.page.AboutPage.AboutPage"},
         {"Products", "goDown16.png", "markdown.page.ProductsPage.ProductsPage"},
     };
+    page::registerPages();
     auto& images = config::ImageManager::instance();
     for (const Node& node : nodes) {
         manager.addToRoot(std::make_unique<prefs::PreferenceNode>(
@@ -74,7 +77,13 @@ void run(const std::vector<std::string>& args) {
     // A child of the hidden shell, disposed with it.
     auto* mainWindow = new window::MainWindow(hiddenShell.get(), manager);
     mainWindow->setPreferenceStore(&config::config().getStore());
-    const window::TrayWindow tray(hiddenShell.get());
+    // The icon asks the desktop bus for a notification area and builds its
+    // menu: nothing the window's first frame needs, so that frame does not
+    // wait for it.
+    std::unique_ptr<window::TrayWindow> tray;
+    new window::AfterFirstFrame(mainWindow, [&tray, &hiddenShell] {
+        tray = std::make_unique<window::TrayWindow>(hiddenShell.get());
+    });
 
     mainWindow->openAndWait();
     hiddenShell.reset();

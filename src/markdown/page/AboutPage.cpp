@@ -4,7 +4,6 @@
 #include "markdown/page/InfoRows.h"
 #include "markdown/page/MarkdownPage.h"
 #include "narv/gui/swt/LinkText.h"
-#include "prefs/PageFactory.h"
 #include "vorn/Crypt.h"
 
 #include <QGridLayout>
@@ -16,8 +15,6 @@
 namespace markdown::page {
 
 namespace {
-
-const prefs::PageRegistration<AboutPage> registration("markdown.page.AboutPage.AboutPage");
 
 // The page's own texts, scrambled (scripts/scramble.py); the name, version
 // and home address are the product texts of the settings module.

@@ -10,7 +10,6 @@
 #include "prefs/BooleanFieldEditor.h"
 #include "prefs/DirectoryFieldEditor.h"
 #include "prefs/FileFieldEditor.h"
-#include "prefs/PageFactory.h"
 #include "prefs/StringFieldEditor.h"
 
 #include <QHBoxLayout>
@@ -23,8 +22,6 @@
 namespace markdown::page {
 
 namespace {
-
-const prefs::PageRegistration<MarkdownPage> registration("markdown.page.MarkdownPage.MarkdownPage");
 
 MarkdownPage* theBatchPage = nullptr;
 

@@ -3,7 +3,6 @@
 #include "markdown/config/Config.h"
 #include "markdown/page/InfoRows.h"
 #include "narv/gui/swt/LinkText.h"
-#include "prefs/PageFactory.h"
 #include "vorn/Crypt.h"
 
 #include <QFrame>
@@ -15,8 +14,6 @@
 namespace markdown::page {
 
 namespace {
-
-const prefs::PageRegistration<ProductsPage> registration("markdown.page.ProductsPage.ProductsPage");
 
 // The product texts, scrambled (scripts/scramble.py).
 constexpr unsigned char storedProduct1Name[] = {

@@ -8,7 +8,6 @@
 #include "markdown/page/MarkdownPage.h"
 #include "markdown/page/SyntaxGuide.h"
 #include "narv/text/Trim.h"
-#include "prefs/PageFactory.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <QClipboard>
@@ -25,8 +24,6 @@
 namespace markdown::page {
 
 namespace {
-
-const prefs::PageRegistration<StudyPage> registration("markdown.page.StudyPage.StudyPage");
 
 constexpr std::uint32_t reportMilliseconds = 1000;
 

@@ -3,6 +3,7 @@
 #include "markdown/config/Config.h"
 #include "markdown/page/MarkdownPage.h"
 #include "narv/gui/swt/LinkText.h"
+#include "markdown/page/PageRegistry.h"
 #include "prefs/PageFactory.h"
 #include "support/FakeOpener.h"
 #include "support/ScopedSettingsModule.h"
@@ -24,6 +25,7 @@ using narv::gui::swt::LinkText;
 
 // Made through the factory, as the page tree makes it.
 std::unique_ptr<AboutPage> makePage() {
+    markdown::page::registerPages();
     std::unique_ptr<prefs::PreferencePage> page =
         prefs::PageFactory::instance().create("markdown.page.AboutPage.AboutPage");
     auto* about = dynamic_cast<AboutPage*>(page.get());

@@ -8,6 +8,7 @@
 #include "prefs/BooleanFieldEditor.h"
 #include "prefs/DirectoryFieldEditor.h"
 #include "prefs/FileFieldEditor.h"
+#include "markdown/page/PageRegistry.h"
 #include "prefs/PageFactory.h"
 #include "prefs/StringFieldEditor.h"
 #include "support/LogEntries.h"
@@ -164,6 +165,7 @@ TEST_F(MarkdownPageTest, ConvertWithItsImageStandsBeforeRestoreDefaultsAndApply)
 
 TEST_F(MarkdownPageTest, IsTheBatchPageUntilDestroyed) {
     EXPECT_EQ(batchPage(), page.get());
+    markdown::page::registerPages();
     EXPECT_EQ(prefs::PageFactory::instance().contains("markdown.page.MarkdownPage.MarkdownPage"), true);
     page.reset();
     EXPECT_EQ(batchPage(), nullptr);

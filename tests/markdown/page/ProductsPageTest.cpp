@@ -1,6 +1,7 @@
 #include "markdown/page/ProductsPage.h"
 
 #include "narv/gui/swt/LinkText.h"
+#include "markdown/page/PageRegistry.h"
 #include "prefs/PageFactory.h"
 #include "support/FakeOpener.h"
 #include "support/ScopedSettingsModule.h"
@@ -69,6 +70,7 @@ std::vector<std::pair<QString, QString>> contentsOf(const ProductsPage& page) {
 }
 
 TEST(ProductsPage, IsMadeByTheFactoryWithTheStoredTable) {
+    markdown::page::registerPages();
     std::unique_ptr<prefs::PreferencePage> page =
         prefs::PageFactory::instance().create("markdown.page.ProductsPage.ProductsPage");
     ASSERT_NE(dynamic_cast<ProductsPage*>(page.get()), nullptr);

@@ -7,6 +7,7 @@
 #include "markdown/page/SyntaxGuide.h"
 #include "markdown/window/MainWindow.h"
 #include "prefs/BooleanFieldEditor.h"
+#include "markdown/page/PageRegistry.h"
 #include "prefs/PageFactory.h"
 #include "prefs/PreferenceNode.h"
 #include "prefs/StringFieldEditor.h"
@@ -86,6 +87,7 @@ protected:
 };
 
 TEST_F(StudyPageTest, FourButtonsWithTheirBlanksAndNoDefaultsOrApply) {
+    markdown::page::registerPages();
     EXPECT_TRUE(prefs::PageFactory::instance().contains("markdown.page.StudyPage.StudyPage"));
     QLayout* row = study->convertButton()->parentWidget()->layout();
     const std::pair<QPushButton*, const char*> buttons[] = {{study->convertButton(), "&Convert"},
