@@ -60,7 +60,7 @@ std::string gunzip(const std::string& path) {
 
 bool usable(const std::string& text) {
     return !text.empty() && std::count(text.begin(), text.end(), '\n') <= 50'000 &&
-           vorn::text::markdown::nestingDepth(text) <= vorn::text::markdown::maxNestingDepth;
+           text.size() <= vorn::text::markdown::maxTextBytes;
 }
 
 // Copies the corpus into source/NN/NNN-name.md; returns the file count.

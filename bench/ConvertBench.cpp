@@ -101,10 +101,10 @@ std::vector<std::string> corpus() {
     std::size_t skipped = 0;
     for (const fs::path& file : files) {
         std::string text = endsWith(file.string(), ".gz") ? readGzip(file) : readPlain(file);
-        // Beyond these the binding refuses the text or releases it on a
-        // stack of its own, which the bare calls below cannot match.
+        // Beyond these the binding refuses the text, and the bare calls
+        // below, on the caller's stack, could overflow it.
         if (text.empty() || std::count(text.begin(), text.end(), '\n') > 50'000 ||
-            vorn::text::markdown::nestingDepth(text) > vorn::text::markdown::maxNestingDepth) {
+            text.size() > vorn::text::markdown::maxTextBytes) {
             ++skipped;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "markdown/page/StudyPage.h"
 
+#include "markdown/Util.h"
 #include "markdown/config/Config.h"
 #include "markdown/config/ImageManager.h"
 #include "markdown/convert/Convert.h"
@@ -13,6 +14,7 @@
 #include "support/LogEntries.h"
 #include "support/ProgramWindow.h"
 #include "support/ScopedSettingsModule.h"
+#include "vorn/text/markdown/EngineThread.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <QCheckBox>
@@ -35,9 +37,6 @@ using markdown::page::MarkdownPage;
 using markdown::page::StudyPage;
 namespace config = markdown::config;
 namespace engine = vorn::text::markdown;
-
-// A text that the engine binding refuses: nested deeper than it allows.
-const std::string tooDeep = std::string(engine::maxNestingDepth + 1, '>') + " deep";
 
 // The batch page and the study page on the settings store without a main
 // window: reports go to the log and do not wait.
@@ -163,21 +162,79 @@ TEST_F(StudyPageTest, EmptyResultKeepsTheResultBoxAndDisablesCopy) {
     EXPECT_EQ(support::logEntries(), std::vector<std::string>{});
 }
 
-TEST_F(StudyPageTest, EngineFailureIsReportedAndTheResultBoxKeepsItsText) {
-    setSource(tooDeep);
-    setResult("<p>earlier</p>");
-    study->copyButton()->setEnabled(false);
+// The conversions below wait for the engine as the program does: events
+// keep flowing while the engine works.
+class StudyPageWhileTheEngineWorks : public StudyPageTest {
+protected:
+    void SetUp() override {
+        StudyPageTest::SetUp();
+        engine::setEngineWait(&markdown::waitForEngine);
+    }
+    void TearDown() override {
+        engine::setEngineWait(nullptr);
+        // A conversion given up runs on: let it end before the next test.
+        for (int waited = 0; engine::runningEngineThreads() > 0 && waited < 600; ++waited) {
+            QTest::qWait(100);
+        }
+        EXPECT_EQ(engine::runningEngineThreads(), 0u);
+        StudyPageTest::TearDown();
+    }
+
+    // Runs the body inside the application's event loop, as a handler
+    // runs, so that quitting the application reaches the waits.
+    template <typename Body> static void insideApplicationLoop(Body body) {
+        QTimer::singleShot(0, qApp, [&] {
+            body();
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+    }
+
+    // The engine takes a while over a long run of brackets (well under a
+    // second for this one; its time grows with the square of the length).
+    static std::string slowSource(std::size_t brackets) { return std::string(brackets, '['); }
+};
+
+TEST_F(StudyPageWhileTheEngineWorks, EventsAreDispatchedDuringAConversion) {
+    const std::string source = slowSource(40'000);
+    setSource(source);
+    bool fired = false;
+    bool convertingWhenFired = false;
+    QTimer::singleShot(100, study.get(), [&] {
+        fired = true;
+        convertingWhenFired = !study->convertButton()->isEnabled();
+    });
 
     study->convertButton()->click();
 
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(convertingWhenFired);
+    EXPECT_EQ(result(), markdown::convert::convertDocument(source, ""));
+    EXPECT_TRUE(study->convertButton()->isEnabled());
+    EXPECT_TRUE(support::logEntries().empty());
+}
+
+// The application quits (the program ends) while the engine works: the
+// conversion is given up at once and reported, the result box keeps its
+// text, and the engine finishes on its own thread.
+TEST_F(StudyPageWhileTheEngineWorks, QuittingGivesTheConversionUpWithoutWaitingForTheEngine) {
+    setSource(slowSource(60'000));
+    setResult("<p>earlier</p>");
+    study->copyButton()->setEnabled(false);
+    std::size_t stillWorking = 0;
+    insideApplicationLoop([&] {
+        QTimer::singleShot(50, qApp, [] { QCoreApplication::quit(); });
+        study->convertButton()->click();
+        stillWorking = engine::runningEngineThreads();
+    });
+
+    EXPECT_EQ(stillWorking, 1u) << "the click returned while the engine was still at work";
     EXPECT_EQ(result(), "<p>earlier</p>");
     EXPECT_FALSE(study->copyButton()->isEnabled());
     EXPECT_TRUE(study->convertButton()->isEnabled());
-    const std::vector<std::string> entries = support::logEntries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].rfind("Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown ", 0),
-              0u)
-        << entries[0];
+    EXPECT_EQ(support::logEntries(),
+              std::vector<std::string>{"Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown gave up "
+                                       "waiting for the engine: the program is ending"});
 }
 
 TEST_F(StudyPageTest, CopyOfABlankResultLeavesTheClipboardAlone) {
