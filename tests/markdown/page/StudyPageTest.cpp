@@ -7,6 +7,7 @@
 #include "markdown/page/MarkdownPage.h"
 #include "markdown/page/SyntaxGuide.h"
 #include "markdown/window/MainWindow.h"
+#include "markdown/window/TrayWindow.h"
 #include "prefs/BooleanFieldEditor.h"
 #include "prefs/PageFactory.h"
 #include "prefs/PreferenceNode.h"
@@ -17,6 +18,7 @@
 #include "vorn/text/markdown/EngineThread.h"
 #include "vorn/text/markdown/Markdown.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -162,37 +164,42 @@ TEST_F(StudyPageTest, EmptyResultKeepsTheResultBoxAndDisablesCopy) {
     EXPECT_EQ(support::logEntries(), std::vector<std::string>{});
 }
 
-// The conversions below wait for the engine as the program does: events
-// keep flowing while the engine works.
-class StudyPageWhileTheEngineWorks : public StudyPageTest {
-protected:
-    void SetUp() override {
-        StudyPageTest::SetUp();
-        engine::setEngineWait(&markdown::waitForEngine);
-    }
-    void TearDown() override {
+// Runs the body inside the application's event loop, as a handler runs, so
+// that quitting the application reaches the waits.
+template <typename Body> void insideApplicationLoop(Body body) {
+    QTimer::singleShot(0, qApp, [&] {
+        body();
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+}
+
+// The engine takes a while over a long run of brackets (under a second for
+// 40 000; its time grows with the square of the length).
+std::string slowSource(std::size_t brackets) {
+    return std::string(brackets, '[');
+}
+
+// While it exists, conversions wait for the engine as the program's do:
+// events keep flowing while the engine works. A conversion given up runs on
+// by itself; it is let end before the next test.
+class ProgramEngineWait {
+public:
+    ProgramEngineWait() { engine::setEngineWait(&markdown::waitForEngine); }
+    ~ProgramEngineWait() {
         engine::setEngineWait(nullptr);
-        // A conversion given up runs on: let it end before the next test.
         for (int waited = 0; engine::runningEngineThreads() > 0 && waited < 600; ++waited) {
             QTest::qWait(100);
         }
         EXPECT_EQ(engine::runningEngineThreads(), 0u);
-        StudyPageTest::TearDown();
     }
+    ProgramEngineWait(const ProgramEngineWait&) = delete;
+    ProgramEngineWait& operator=(const ProgramEngineWait&) = delete;
+};
 
-    // Runs the body inside the application's event loop, as a handler
-    // runs, so that quitting the application reaches the waits.
-    template <typename Body> static void insideApplicationLoop(Body body) {
-        QTimer::singleShot(0, qApp, [&] {
-            body();
-            QCoreApplication::exit(0);
-        });
-        QCoreApplication::exec();
-    }
-
-    // The engine takes a while over a long run of brackets (well under a
-    // second for this one; its time grows with the square of the length).
-    static std::string slowSource(std::size_t brackets) { return std::string(brackets, '['); }
+class StudyPageWhileTheEngineWorks : public StudyPageTest {
+protected:
+    ProgramEngineWait engineWait;
 };
 
 TEST_F(StudyPageWhileTheEngineWorks, EventsAreDispatchedDuringAConversion) {
@@ -369,6 +376,42 @@ TEST_F(StudyPageWindowTest, EmptySourceShowsOnTheErrorLineWhileConvertWaitsDisab
     EXPECT_FALSE(enabledDuringWait);
     EXPECT_EQ(errorDuringWait, "Source is empty");
     EXPECT_TRUE(study->convertButton()->isEnabled());
+}
+
+// "&Exit" of the tray menu while the engine works: the menu opens, the
+// window closes, and the conversion is given up at once, so that the
+// program can end while the engine finishes on its own thread.
+class StudyPageExitTest : public StudyPageWindowTest {
+protected:
+    ProgramEngineWait engineWait;
+    markdown::window::TrayWindow tray{window.parentShell()};
+};
+
+TEST_F(StudyPageExitTest, ExitFromTheTrayDuringAConversionClosesTheWindowAtOnce) {
+    ASSERT_NE(study, nullptr);
+    study->sourceText()->setPlainText(QString::fromStdString(slowSource(60'000)));
+    bool menuOpened = false;
+    std::size_t workingAtTheEnd = 0;
+    insideApplicationLoop([&] {
+        QTimer::singleShot(0, study, [&] {
+            QTimer::singleShot(100, study, [&] {
+                tray.menu()->popup(QPoint(0, 0));
+                menuOpened = tray.menu()->isVisible();
+                tray.menu()->hide();
+                tray.menu()->actions()[3]->trigger();
+            });
+            study->convertButton()->click();
+        });
+        window.openAndWait();
+        workingAtTheEnd = engine::runningEngineThreads();
+    });
+
+    EXPECT_TRUE(menuOpened);
+    EXPECT_TRUE(window.isClosed());
+    EXPECT_EQ(workingAtTheEnd, 1u) << "the window closed while the engine was still at work";
+    EXPECT_EQ(support::logEntries(),
+              std::vector<std::string>{"Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown gave up "
+                                       "waiting for the engine: the program is ending"});
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 namespace vorn::text::markdown {
 
@@ -14,6 +15,27 @@ namespace {
 std::atomic<EngineWait> engineWait{nullptr};
 std::atomic<std::size_t> runningThreads{0};
 
+// Most texts are short: one thread is kept for them between documents, as
+// starting a thread for each costs more than converting it. Its stack is
+// reserved for every text that needs up to this much; at most that much of
+// it stays in memory while it waits.
+constexpr std::size_t keptStackBytes = std::size_t{64} << 20;
+
+// Most engine calls are over in microseconds, and waking a sleeping thread
+// takes longer: each side looks again for this long before it sleeps.
+constexpr std::chrono::microseconds spinTime(50);
+
+template <typename Ready> bool spinUntil(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + spinTime;
+    do {
+        if (ready()) {
+            return true;
+        }
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
 } // namespace
 
 // What the caller and the engine's thread share; it lives as long as either.
@@ -21,8 +43,10 @@ struct EngineThread::State {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::function<void()>> work;
-    std::uint64_t handedOver = 0; // pieces of work, counted from the start
-    std::uint64_t finished = 0;
+    // Pieces of work, counted from the start; changed under the mutex, read
+    // without it while looking again.
+    std::atomic<std::uint64_t> handedOver{0};
+    std::atomic<std::uint64_t> finished{0};
     bool ending = false;
     std::function<void()> wake; // the waiting thread's, while it watches
 
@@ -31,6 +55,7 @@ struct EngineThread::State {
     void serve() {
         for (;;) {
             std::function<void()> next;
+            spinUntil([this] { return handedOver.load() > finished.load(); });
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [this] { return !work.empty() || ending; });
@@ -65,6 +90,9 @@ public:
     }
 
     bool waitFor(std::chrono::milliseconds time) const override {
+        if (spinUntil([this] { return state_->finished.load() >= number_; })) {
+            return true;
+        }
         std::unique_lock lock(state_->mutex);
         return state_->changed.wait_for(lock, time, [this] { return state_->finished >= number_; });
     }
@@ -86,6 +114,9 @@ public:
     }
 
     void block() const {
+        if (spinUntil([this] { return state_->finished.load() >= number_; })) {
+            return;
+        }
         std::unique_lock lock(state_->mutex);
         state_->changed.wait(lock, [this] { return state_->finished >= number_; });
     }
@@ -105,8 +136,35 @@ std::size_t runningEngineThreads() noexcept {
     return runningThreads.load();
 }
 
-EngineThread::EngineThread(std::size_t stackBytes) : state_(std::make_shared<State>()) {
+namespace {
+
+struct KeptThread {
+    std::shared_ptr<EngineThread::State> state;
+    std::unique_ptr<narv::sys::StackThread> thread;
+};
+
+std::mutex keeping;
+// Never destroyed: a kept thread may wait on it while the process exits.
+KeptThread& kept() {
+    static auto* thread = new KeptThread();
+    return *thread;
+}
+
+} // namespace
+
+EngineThread::EngineThread(std::size_t stackBytes) {
     ++runningThreads;
+    if (stackBytes <= keptStackBytes) {
+        keepable_ = true;
+        stackBytes = keptStackBytes;
+        const std::lock_guard lock(keeping);
+        if (kept().thread != nullptr) {
+            state_ = std::move(kept().state);
+            thread_ = std::move(kept().thread);
+            return;
+        }
+    }
+    state_ = std::make_shared<State>();
     thread_ = std::make_unique<narv::sys::StackThread>(stackBytes, [state = state_]() mutable {
         state->serve();
         // The shared state goes first: nothing of the thread's is left
@@ -120,11 +178,26 @@ EngineThread::EngineThread(std::size_t stackBytes) : state_(std::make_shared<Sta
 }
 
 EngineThread::~EngineThread() {
+    if (!thread_->started()) {
+        return;
+    }
     bool idle = false;
     {
         const std::lock_guard lock(state_->mutex);
-        state_->ending = true;
         idle = state_->finished == state_->handedOver;
+    }
+    if (idle && keepable_) {
+        const std::lock_guard lock(keeping);
+        if (kept().thread == nullptr) {
+            kept().state = std::move(state_);
+            kept().thread = std::move(thread_);
+            --runningThreads;
+            return;
+        }
+    }
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->ending = true;
         state_->changed.notify_all();
     }
     // An idle thread ends at once; one still at work is let go.

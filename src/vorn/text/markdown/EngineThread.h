@@ -42,9 +42,10 @@ using EngineWait = bool (*)(EngineJob& job);
 // Every later wait waits so; null (the start) blocks until the job ends.
 void setEngineWait(EngineWait wait) noexcept;
 
-// Engine threads that have not ended, those whose work was given up
+// Engine threads at work for a document, those whose work was given up
 // included. While there are any, the process must not run its static
-// destructors: the engine's own tables are freed there.
+// destructors: the engine's own tables are freed there. (A thread kept
+// idle for the next document only waits, outside the engine.)
 std::size_t runningEngineThreads() noexcept;
 
 class EngineThread {
@@ -52,7 +53,8 @@ public:
     // A thread with a stack of stackBytes; see started().
     explicit EngineThread(std::size_t stackBytes);
     // The thread ends once the work handed to it has run: at once when the
-    // last call returned, by itself later when a call was given up.
+    // last call returned, by itself later when a call was given up. A short
+    // text's thread, idle, may instead be kept for the next document.
     ~EngineThread();
     EngineThread(const EngineThread&) = delete;
     EngineThread& operator=(const EngineThread&) = delete;
@@ -71,6 +73,7 @@ public:
 private:
     std::shared_ptr<State> state_;
     std::unique_ptr<narv::sys::StackThread> thread_;
+    bool keepable_ = false; // its stack suits the next short text
 };
 
 } // namespace vorn::text::markdown

@@ -89,8 +89,12 @@ struct Markdown::Document {
     std::string text;    // the text until the engine has read it
     std::string base;    // the engine keeps a pointer to it
     mkd_flag_t flags = 0;
-    // What the last call asked and gave.
-    char* (*getter)(void*) = nullptr;
+    // The header lines, read with the compile: one call fewer to wait for.
+    char* title = nullptr;
+    char* author = nullptr;
+    char* date = nullptr;
+    int compiled = 0; // what the compile gave
+    // What the last read gave.
     int result = 0;
     char* bytes = nullptr;
 
@@ -109,9 +113,21 @@ struct Markdown::Document {
         }
         std::string().swap(d.text);
     }
-    static void compile(Document& d) { d.result = mkd_compile(d.document, d.flags); }
+    static void compile(Document& d) {
+        d.compiled = mkd_compile(d.document, d.flags);
+        if (d.compiled != 0) {
+            d.title = mkd_doc_title(d.document);
+            d.author = mkd_doc_author(d.document);
+            d.date = mkd_doc_date(d.document);
+        }
+    }
     static void body(Document& d) { d.result = mkd_document(d.document, &d.bytes); }
-    static void headerLine(Document& d) { d.bytes = d.getter(d.document); }
+    static void compileWithBody(Document& d) {
+        compile(d);
+        if (d.compiled != 0) {
+            body(d);
+        }
+    }
     static void toc(Document& d) { d.result = mkd_toc(d.document, &d.bytes); }
     static void css(Document& d) { d.result = mkd_css(d.document, &d.bytes); }
     static void setBase(Document& d) { mkd_basename(d.document, d.base.data()); }
@@ -187,20 +203,23 @@ void Markdown::parse(std::string_view text) {
 }
 
 void Markdown::compile() {
-    if (compiled_) {
-        return;
+    if (!compiled_) {
+        compileWith(Document::compile);
     }
+}
+
+void Markdown::compileWith(void (*step)(Document&)) {
     document_->flags = engineFlags(flags_);
-    onEngine(Document::compile);
-    if (document_->result == 0) {
+    onEngine(step);
+    if (document_->compiled == 0) {
         error("mkd_compile failed");
     }
     compiled_ = true;
 }
 
 std::optional<std::string> Markdown::body() {
-    compile();
-    onEngine(Document::body);
+    // A first body is asked for with the compile: one call fewer to wait for.
+    compileWith(compiled_ ? Document::body : Document::compileWithBody);
     if (document_->result < 0) {
         html_.reset();
         return std::nullopt;
@@ -217,29 +236,28 @@ Markdown& Markdown::setBase(const std::string& url) {
     return *this;
 }
 
-std::optional<std::string_view> Markdown::headerLine(char* (*line)(void*)) {
+std::optional<std::string_view> Markdown::headerLine(char* Document::*line) {
     if ((flags_ & flagNoheader) != 0) {
         return std::nullopt;
     }
     compile();
-    document_->getter = line;
-    onEngine(Document::headerLine);
-    if (document_->bytes == nullptr) {
+    const char* text = (*document_).*line;
+    if (text == nullptr) {
         return std::nullopt;
     }
-    return std::string_view(document_->bytes);
+    return std::string_view(text);
 }
 
 std::optional<std::string_view> Markdown::title() {
-    return headerLine(mkd_doc_title);
+    return headerLine(&Document::title);
 }
 
 std::optional<std::string_view> Markdown::author() {
-    return headerLine(mkd_doc_author);
+    return headerLine(&Document::author);
 }
 
 std::optional<std::string_view> Markdown::date() {
-    return headerLine(mkd_doc_date);
+    return headerLine(&Document::date);
 }
 
 std::optional<std::string> Markdown::toc() {

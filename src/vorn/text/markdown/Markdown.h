@@ -101,11 +101,13 @@ private:
     void parse(std::string_view text);
     // Run once, by the destructor.
     void close() noexcept;
+    // Compiles, or once compiled, runs the step alone.
+    void compileWith(void (*step)(Document&));
     // Runs the step on the engine's thread and waits for it; raises when the
     // wait was given up.
     void onEngine(void (*step)(Document&));
-    // One of the "%" header lines through the engine's getter for it.
-    std::optional<std::string_view> headerLine(char* (*line)(void*));
+    // One of the "%" header lines, as the compile read it.
+    std::optional<std::string_view> headerLine(char* Document::*line);
 
     std::shared_ptr<Document> document_;   // the engine's MMIOT and what it uses
     std::unique_ptr<EngineThread> engine_; // the thread of every engine call
