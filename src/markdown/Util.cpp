@@ -47,6 +47,19 @@ void waitPumping(std::uint32_t milliseconds) {
 }
 
 bool waitForEngine(vorn::text::markdown::EngineJob& job) {
+    const QPointer<window::MainWindow> mainWindow = window::MainWindow::instance();
+    // The window closed (by "&Exit", say, during a report's wait): the
+    // program is ending, and the handlers' waits end now, too.
+    const auto ending = [&mainWindow] {
+        if (mainWindow != nullptr && mainWindow->isClosed()) {
+            QCoreApplication::exit(0);
+            return true;
+        }
+        return false;
+    };
+    if (ending()) {
+        return false;
+    }
     // Most engine calls take less: no event is dispatched for them.
     constexpr std::chrono::milliseconds moment(20);
     if (job.waitFor(moment)) {
@@ -57,19 +70,14 @@ bool waitForEngine(vorn::text::markdown::EngineJob& job) {
         }
         return true;
     }
-    const QPointer<window::MainWindow> mainWindow = window::MainWindow::instance();
     const QPointer<QWidget> shell = mainWindow != nullptr ? mainWindow->parentShell() : nullptr;
     enum class Ending { Quit, Woken, Closed };
-    for (;;) {
-        if (mainWindow != nullptr && mainWindow->isClosed()) {
-            QCoreApplication::exit(0);
-            return false;
-        }
-        Ending ending = Ending::Quit;
-        // Declared after ending: its queued calls die with it.
+    while (!ending()) {
+        Ending why = Ending::Quit;
+        // Declared after why: its queued calls die with it.
         QEventLoop loop;
-        const auto end = [&loop, &ending](Ending why) {
-            ending = why;
+        const auto end = [&loop, &why](Ending reason) {
+            why = reason;
             loop.exit();
         };
         // From the engine's thread: only a queued call reaches the loop.
@@ -88,10 +96,11 @@ bool waitForEngine(vorn::text::markdown::EngineJob& job) {
         if (job.done()) {
             return true;
         }
-        if (ending == Ending::Quit) {
+        if (why == Ending::Quit) {
             return false;
         }
     }
+    return false;
 }
 
 void writeShortcuts() {

@@ -25,9 +25,10 @@ void waitPumping(std::uint32_t milliseconds);
 // blocks for a moment, then keeps events flowing until the engine's work has
 // ended, so that the window repaints and the tray menu answers meanwhile.
 // Gives the work up (false) when the program is ending: the main window has
-// been closed, the hidden top shell is gone, or the application quits. A
-// closed main window also quits the application, so that every wait of the
-// handlers still running ends at once and the program ends promptly.
+// been closed (before the wait or during it), the hidden top shell is gone,
+// or the application quits. A closed main window also quits the
+// application, so that every wait of the handlers still running ends at
+// once and the program ends promptly.
 bool waitForEngine(vorn::text::markdown::EngineJob& job);
 
 // Writes "Pellora_Home.url" and "How_to_Pellora.url" into the program

@@ -414,4 +414,21 @@ TEST_F(StudyPageExitTest, ExitFromTheTrayDuringAConversionClosesTheWindowAtOnce)
                                        "waiting for the engine: the program is ending"});
 }
 
+// The window closed during an earlier wait (a report's, say): the next
+// conversion is given up before the engine is waited for.
+TEST_F(StudyPageExitTest, AConversionAskedForOnceTheWindowHasClosedIsGivenUp) {
+    ASSERT_NE(study, nullptr);
+    study->sourceText()->setPlainText("Some *text*");
+    study->resultText()->setPlainText("<p>earlier</p>");
+    insideApplicationLoop([&] {
+        window.closeWindow();
+        study->convertButton()->click();
+    });
+
+    EXPECT_EQ(study->resultText()->toPlainText(), "<p>earlier</p>");
+    EXPECT_EQ(support::logEntries(),
+              std::vector<std::string>{"Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown gave up "
+                                       "waiting for the engine: the program is ending"});
+}
+
 } // namespace

@@ -153,7 +153,6 @@ KeptThread& kept() {
 } // namespace
 
 EngineThread::EngineThread(std::size_t stackBytes) {
-    ++runningThreads;
     if (stackBytes <= keptStackBytes) {
         keepable_ = true;
         stackBytes = keptStackBytes;
@@ -161,6 +160,7 @@ EngineThread::EngineThread(std::size_t stackBytes) {
         if (kept().thread != nullptr) {
             state_ = std::move(kept().state);
             thread_ = std::move(kept().thread);
+            ++runningThreads;
             return;
         }
     }
@@ -172,8 +172,9 @@ EngineThread::EngineThread(std::size_t stackBytes) {
         state.reset();
         --runningThreads;
     });
-    if (!thread_->started()) {
-        --runningThreads;
+    // It cannot end before it is told to.
+    if (thread_->started()) {
+        ++runningThreads;
     }
 }
 
@@ -211,6 +212,9 @@ bool EngineThread::started() const noexcept {
 }
 
 bool EngineThread::run(std::function<void()> work) {
+    if (!started()) {
+        return false;
+    }
     std::uint64_t number = 0;
     {
         const std::lock_guard lock(state_->mutex);

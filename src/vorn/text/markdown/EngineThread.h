@@ -64,7 +64,8 @@ public:
 
     // Runs work on the thread after the work handed over before, and waits
     // for it. False when the wait gave it up: the work still runs, later, so
-    // it must own (or share) everything it touches.
+    // it must own (or share) everything it touches. False at once, with
+    // nothing run, when the thread never started.
     bool run(std::function<void()> work);
 
     // What the caller and the thread share.
