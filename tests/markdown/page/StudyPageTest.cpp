@@ -13,6 +13,7 @@
 #include "prefs/PreferenceNode.h"
 #include "prefs/StringFieldEditor.h"
 #include "support/LogEntries.h"
+#include "support/ProgramEngineWait.h"
 #include "support/ProgramWindow.h"
 #include "support/ScopedSettingsModule.h"
 #include "vorn/text/markdown/EngineThread.h"
@@ -164,38 +165,14 @@ TEST_F(StudyPageTest, EmptyResultKeepsTheResultBoxAndDisablesCopy) {
     EXPECT_EQ(support::logEntries(), std::vector<std::string>{});
 }
 
-// Runs the body inside the application's event loop, as a handler runs, so
-// that quitting the application reaches the waits.
-template <typename Body> void insideApplicationLoop(Body body) {
-    QTimer::singleShot(0, qApp, [&] {
-        body();
-        QCoreApplication::exit(0);
-    });
-    QCoreApplication::exec();
-}
+using support::ProgramEngineWait;
+constexpr auto insideApplicationLoop = [](auto body) { ProgramEngineWait::insideApplicationLoop(body); };
 
 // The engine takes a while over a long run of brackets (under a second for
 // 40 000; its time grows with the square of the length).
 std::string slowSource(std::size_t brackets) {
     return std::string(brackets, '[');
 }
-
-// While it exists, conversions wait for the engine as the program's do:
-// events keep flowing while the engine works. A conversion given up runs on
-// by itself; it is let end before the next test.
-class ProgramEngineWait {
-public:
-    ProgramEngineWait() { engine::setEngineWait(&markdown::waitForEngine); }
-    ~ProgramEngineWait() {
-        engine::setEngineWait(nullptr);
-        for (int waited = 0; engine::runningEngineThreads() > 0 && waited < 600; ++waited) {
-            QTest::qWait(100);
-        }
-        EXPECT_EQ(engine::runningEngineThreads(), 0u);
-    }
-    ProgramEngineWait(const ProgramEngineWait&) = delete;
-    ProgramEngineWait& operator=(const ProgramEngineWait&) = delete;
-};
 
 class StudyPageWhileTheEngineWorks : public StudyPageTest {
 protected:
