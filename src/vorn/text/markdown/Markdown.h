@@ -56,7 +56,8 @@ class Markdown {
 public:
     // The engine reads the text into a document of its own: the text need
     // not outlive the constructor. Raises MarkdownException when the engine
-    // cannot make a document, or when the text is longer than maxTextBytes.
+    // cannot make a document, when the text is longer than maxTextBytes, or
+    // when no thread with the stack it needs can be had.
     //
     // Every engine call runs on the document's own thread; the caller waits
     // for it as setEngineWait() says. A wait given up (the program is
