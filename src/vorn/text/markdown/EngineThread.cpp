@@ -13,7 +13,8 @@ namespace vorn::text::markdown {
 namespace {
 
 std::atomic<EngineWait> engineWait{nullptr};
-std::atomic<std::size_t> runningThreads{0};
+// Threads with work handed over and not finished.
+std::atomic<std::size_t> busyThreads{0};
 
 // Most texts are short: one thread is kept for them between documents, as
 // starting a thread for each costs more than converting it. Its stack is
@@ -50,6 +51,16 @@ struct EngineThread::State {
     bool ending = false;
     std::function<void()> wake; // the waiting thread's, while it watches
 
+    // Queues the work; its number. Under the mutex.
+    std::uint64_t handOver(std::function<void()> next) {
+        work.push_back(std::move(next));
+        if (finished == handedOver) {
+            ++busyThreads;
+        }
+        changed.notify_all();
+        return ++handedOver;
+    }
+
     // The thread's loop: each piece of work in turn, until told to end with
     // nothing left to do.
     void serve() {
@@ -68,7 +79,9 @@ struct EngineThread::State {
             next();
             next = nullptr;
             const std::lock_guard lock(mutex);
-            ++finished;
+            if (++finished == handedOver) {
+                --busyThreads;
+            }
             changed.notify_all();
             if (wake) {
                 wake();
@@ -133,7 +146,7 @@ void setEngineWait(EngineWait wait) noexcept {
 }
 
 std::size_t runningEngineThreads() noexcept {
-    return runningThreads.load();
+    return busyThreads.load();
 }
 
 namespace {
@@ -160,50 +173,48 @@ EngineThread::EngineThread(std::size_t stackBytes) {
         if (kept().thread != nullptr) {
             state_ = std::move(kept().state);
             thread_ = std::move(kept().thread);
-            ++runningThreads;
             return;
         }
     }
     state_ = std::make_shared<State>();
-    thread_ = std::make_unique<narv::sys::StackThread>(stackBytes, [state = state_]() mutable {
-        state->serve();
-        // The shared state goes first: nothing of the thread's is left
-        // when it no longer counts as running.
-        state.reset();
-        --runningThreads;
-    });
-    // It cannot end before it is told to.
-    if (thread_->started()) {
-        ++runningThreads;
-    }
+    thread_ = std::make_unique<narv::sys::StackThread>(stackBytes, [state = state_] { state->serve(); });
 }
 
 EngineThread::~EngineThread() {
-    if (!thread_->started()) {
-        return;
+    if (thread_ == nullptr || !thread_->started()) {
+        return; // kept, or never started
     }
     bool idle = false;
     {
         const std::lock_guard lock(state_->mutex);
         idle = state_->finished == state_->handedOver;
-    }
-    if (idle && keepable_) {
-        const std::lock_guard lock(keeping);
-        if (kept().thread == nullptr) {
-            kept().state = std::move(state_);
-            kept().thread = std::move(thread_);
-            --runningThreads;
-            return;
-        }
-    }
-    {
-        const std::lock_guard lock(state_->mutex);
         state_->ending = true;
         state_->changed.notify_all();
     }
     // An idle thread ends at once; one still at work is let go.
     if (idle) {
         thread_->join();
+    }
+}
+
+void EngineThread::finish(std::function<void()> last) noexcept {
+    if (!started()) {
+        return;
+    }
+    bool idle = false;
+    try {
+        const std::lock_guard lock(state_->mutex);
+        idle = state_->finished == state_->handedOver;
+        state_->handOver(std::move(last));
+    } catch (...) {
+        return; // no memory to hand it over: it is not done
+    }
+    if (idle && keepable_) {
+        const std::lock_guard lock(keeping);
+        if (kept().thread == nullptr) {
+            kept().state = std::move(state_);
+            kept().thread = std::move(thread_);
+        }
     }
 }
 
@@ -218,9 +229,7 @@ bool EngineThread::run(std::function<void()> work) {
     std::uint64_t number = 0;
     {
         const std::lock_guard lock(state_->mutex);
-        state_->work.push_back(std::move(work));
-        number = ++state_->handedOver;
-        state_->changed.notify_all();
+        number = state_->handOver(std::move(work));
     }
     Job job(state_, number);
     if (const EngineWait wait = engineWait.load()) {

@@ -42,25 +42,30 @@ using EngineWait = bool (*)(EngineJob& job);
 // Every later wait waits so; null (the start) blocks until the job ends.
 void setEngineWait(EngineWait wait) noexcept;
 
-// Engine threads at work for a document, those whose work was given up
-// included. While there are any, the process must not run its static
-// destructors: the engine's own tables are freed there. (A thread kept
-// idle for the next document only waits, outside the engine.)
+// Engine threads with work handed over and not finished: calls given up
+// and releases not waited for included. While there are any, the process
+// must not run its static destructors: the engine's own tables are freed
+// there. (A thread kept idle for the next document waits outside the
+// engine.)
 std::size_t runningEngineThreads() noexcept;
 
 class EngineThread {
 public:
     // A thread with a stack of stackBytes; see started().
     explicit EngineThread(std::size_t stackBytes);
-    // The thread ends once the work handed to it has run: at once when the
-    // last call returned, by itself later when a call was given up. A short
-    // text's thread, idle, may instead be kept for the next document.
+    // The thread ends once the work handed to it has run: at once when idle,
+    // by itself later when a call was given up or the last work is running.
     ~EngineThread();
     EngineThread(const EngineThread&) = delete;
     EngineThread& operator=(const EngineThread&) = delete;
 
     // False when no thread with such a stack could be had.
     bool started() const noexcept;
+
+    // Hands over the document's last work (its release) without waiting for
+    // it. A short text's thread, idle until then, is kept for the next
+    // document, which it serves once this work has run.
+    void finish(std::function<void()> last) noexcept;
 
     // Runs work on the thread after the work handed over before, and waits
     // for it. False when the wait gave it up: the work still runs, later, so

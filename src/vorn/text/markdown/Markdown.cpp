@@ -152,10 +152,10 @@ void Markdown::close() noexcept {
     if (document_ == nullptr) {
         return;
     }
-    // Given up or not, the release runs on the engine's thread after the
-    // calls handed to it before.
+    // Not waited for: the release runs on the engine's thread after the
+    // calls handed to it before, given up or not.
     try {
-        (void)engine_->run([document = document_] { Document::release(*document); });
+        engine_->finish([document = document_] { Document::release(*document); });
     } catch (...) {
         // No memory to hand the release over: leaking beats freeing under
         // the engine.
