@@ -45,8 +45,7 @@ inline std::size_t lineCount(std::string_view text) {
 }
 
 inline bool bindingTakes(std::string_view text) {
-    return !text.empty() && lineCount(text) <= vorn::text::markdown::maxLines &&
-           vorn::text::markdown::nestingDepth(text) <= vorn::text::markdown::maxNestingDepth;
+    return !text.empty() && text.size() <= vorn::text::markdown::maxTextBytes;
 }
 
 inline std::string readFile(const std::string& path) {

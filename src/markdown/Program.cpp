@@ -13,8 +13,11 @@
 #include "narv/sys/RegistryModule.h"
 #include "prefs/PreferenceManager.h"
 #include "prefs/PreferenceNode.h"
+#include "vorn/text/markdown/EngineThread.h"
 
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -67,6 +70,8 @@ void run(const std::vector<std::string>& args) {
     PelloraApplication application(argc, argv);
     // Only closing the main window ends the program; hiding it must not.
     application.setQuitOnLastWindowClosed(false);
+    // The window keeps answering while the engine converts.
+    vorn::text::markdown::setEngineWait(&waitForEngine);
 
     prefs::PreferenceManager manager;
     auto hiddenShell = std::make_unique<QWidget>();
@@ -130,6 +135,14 @@ int runProcess(int argc, char** argv) {
 
     narv::sys::uninitializeCom();
     config::closeSettingsModule();
+    if (vorn::text::markdown::runningEngineThreads() > 0) {
+        // A conversion given up at exit is still running in the engine,
+        // whose tables the static destructors free: end here, without them.
+        // The settings are saved and the log is closed by now.
+        std::cout.flush();
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
     return exitCode;
 }
 

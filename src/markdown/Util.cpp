@@ -5,7 +5,11 @@
 #include "narv/sys/InternetShortcut.h"
 #include "narv/sys/Process.h"
 #include "narv/sys/SpecialPath.h"
+#include "vorn/text/markdown/EngineThread.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
 #include <QString>
 #include <algorithm>
 #include <limits>
@@ -40,6 +44,63 @@ bool report(const std::string& text, bool isInfo, std::uint32_t milliseconds) {
 void waitPumping(std::uint32_t milliseconds) {
     window::MainWindow* mainWindow = window::MainWindow::instance();
     narv::sys::sleepPumping(mainWindow != nullptr ? mainWindow->parentShell() : nullptr, milliseconds);
+}
+
+bool waitForEngine(vorn::text::markdown::EngineJob& job) {
+    const QPointer<window::MainWindow> mainWindow = window::MainWindow::instance();
+    // The window closed (by "&Exit", say, during a report's wait): the
+    // program is ending, and the handlers' waits end now, too.
+    const auto ending = [&mainWindow] {
+        if (mainWindow != nullptr && mainWindow->isClosed()) {
+            QCoreApplication::exit(0);
+            return true;
+        }
+        return false;
+    };
+    if (ending()) {
+        return false;
+    }
+    // Most engine calls take less: no event is dispatched for them.
+    constexpr std::chrono::milliseconds moment(20);
+    if (job.waitFor(moment)) {
+        return true;
+    }
+    if (QCoreApplication::instance() == nullptr) {
+        while (!job.waitFor(std::chrono::hours(1))) {
+        }
+        return true;
+    }
+    const QPointer<QWidget> shell = mainWindow != nullptr ? mainWindow->parentShell() : nullptr;
+    enum class Ending { Quit, Woken, Closed };
+    while (!ending()) {
+        Ending why = Ending::Quit;
+        // Declared after why: its queued calls die with it.
+        QEventLoop loop;
+        const auto end = [&loop, &why](Ending reason) {
+            why = reason;
+            loop.exit();
+        };
+        // From the engine's thread: only a queued call reaches the loop.
+        job.watch([&loop, end] { QMetaObject::invokeMethod(&loop, [end] { end(Ending::Woken); }, Qt::QueuedConnection); });
+        if (mainWindow != nullptr) {
+            QObject::connect(mainWindow, &QDialog::finished, &loop, [end] { end(Ending::Closed); });
+            QObject::connect(mainWindow, &QObject::destroyed, &loop, [end] { end(Ending::Quit); });
+        }
+        if (shell != nullptr) {
+            QObject::connect(shell, &QObject::destroyed, &loop, [end] { end(Ending::Quit); });
+        }
+        // Returns at once, without a reason of its own, when the
+        // application quits or had been asked to.
+        loop.exec();
+        job.unwatch();
+        if (job.done()) {
+            return true;
+        }
+        if (why == Ending::Quit) {
+            return false;
+        }
+    }
+    return false;
 }
 
 void writeShortcuts() {

@@ -71,7 +71,7 @@ protected:
 };
 
 TEST_F(Convert, EngineErrorsReachTheCaller) {
-    EXPECT_THROW(convertDocument(std::string(20'000, '>') + " deep\n", "%%body"),
+    EXPECT_THROW(convertDocument(std::string(vorn::text::markdown::maxTextBytes + 1, '>'), "%%body"),
                  vorn::text::markdown::MarkdownException);
 }
 

@@ -12,6 +12,7 @@
 #include "prefs/PageFactory.h"
 #include "prefs/StringFieldEditor.h"
 #include "support/LogEntries.h"
+#include "support/ProgramEngineWait.h"
 #include "support/ProgramWindow.h"
 #include "support/ScopedSettingsModule.h"
 #include "support/TempTree.h"
@@ -366,6 +367,16 @@ TEST_F(MarkdownPageTest, FailedCheckStillCommitsTheEditors) {
 // The page as the program shows it, in the main window: reports wait.
 class MarkdownPageWindowTest : public ::testing::Test {
 protected:
+    // The batch page shown in the window, set to convert src/*.md into dest.
+    MarkdownPage* showBatch(const std::string& dest) {
+        config::config().getStore().setValue("sourceDirectory", tree.path("src"));
+        config::config().getStore().setValue("fileNameFilter", std::string("*.md"));
+        config::config().getStore().setValue("destinationDirectory", dest);
+        program.window().create();
+        program.window().show();
+        return batchPage();
+    }
+
     support::ScopedSettingsModule settings;
     support::TempTree tree;
     support::ProgramWindow program;
@@ -374,13 +385,8 @@ protected:
 TEST_F(MarkdownPageWindowTest, BatchShowsSavedToOnTheMessageLineWithConvertDisabledMeanwhile) {
     tree.file("src/only.md", "Text");
     const std::string dest = tree.folder("dest");
-    config::config().getStore().setValue("sourceDirectory", tree.path("src"));
-    config::config().getStore().setValue("fileNameFilter", std::string("*.md"));
-    config::config().getStore().setValue("destinationDirectory", dest);
+    MarkdownPage* page = showBatch(dest);
     markdown::window::MainWindow& window = program.window();
-    window.create();
-    window.show();
-    MarkdownPage* page = batchPage();
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(window.currentPage(), page);
 
@@ -398,6 +404,30 @@ TEST_F(MarkdownPageWindowTest, BatchShowsSavedToOnTheMessageLineWithConvertDisab
               "Saved to " + dest + "/only.html");
     EXPECT_TRUE(page->convertButton()->isEnabled());
     EXPECT_TRUE(std::filesystem::exists(dest + "/only.html"));
+}
+
+// "&Exit" during the report of the first file: the batch ends at the next
+// file, whose conversion is given up, instead of running to its end.
+TEST_F(MarkdownPageWindowTest, ClosingTheWindowDuringTheBatchEndsItAtTheNextFile) {
+    const support::ProgramEngineWait engineWait;
+    tree.file("src/a.md", "First");
+    tree.file("src/b.md", "Second");
+    const std::string dest = tree.folder("dest");
+    MarkdownPage* page = showBatch(dest);
+    ASSERT_NE(page, nullptr);
+
+    support::ProgramEngineWait::insideApplicationLoop([&] {
+        QTimer::singleShot(300, [&] { program.window().closeWindow(); });
+        page->convertButton()->click();
+    });
+
+    const std::vector<std::string> entries = support::logEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].rfind("Info   markdown - Saved to " + dest + "/", 0), 0u) << entries[0];
+    EXPECT_EQ(entries[1], "Error  markdown - onConvert catch Exception vorn.text.markdown.Markdown.Markdown gave "
+                          "up waiting for the engine: the program is ending");
+    EXPECT_NE(std::filesystem::exists(dest + "/a.html"), std::filesystem::exists(dest + "/b.html"));
+    EXPECT_TRUE(page->convertButton()->isEnabled());
 }
 
 } // namespace

@@ -1,21 +1,26 @@
 #include "markdown/page/StudyPage.h"
 
+#include "markdown/Util.h"
 #include "markdown/config/Config.h"
 #include "markdown/config/ImageManager.h"
 #include "markdown/convert/Convert.h"
 #include "markdown/page/MarkdownPage.h"
 #include "markdown/page/SyntaxGuide.h"
 #include "markdown/window/MainWindow.h"
+#include "markdown/window/TrayWindow.h"
 #include "prefs/BooleanFieldEditor.h"
 #include "markdown/page/PageRegistry.h"
 #include "prefs/PageFactory.h"
 #include "prefs/PreferenceNode.h"
 #include "prefs/StringFieldEditor.h"
 #include "support/LogEntries.h"
+#include "support/ProgramEngineWait.h"
 #include "support/ProgramWindow.h"
 #include "support/ScopedSettingsModule.h"
+#include "vorn/text/markdown/EngineThread.h"
 #include "vorn/text/markdown/Markdown.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -37,9 +42,6 @@ using markdown::page::MarkdownPage;
 using markdown::page::StudyPage;
 namespace config = markdown::config;
 namespace engine = vorn::text::markdown;
-
-// A text that the engine binding refuses: nested deeper than it allows.
-const std::string tooDeep = std::string(engine::maxNestingDepth + 1, '>') + " deep";
 
 // The batch page and the study page on the settings store without a main
 // window: reports go to the log and do not wait.
@@ -171,21 +173,60 @@ TEST_F(StudyPageTest, EmptyResultKeepsTheResultBoxAndDisablesCopy) {
     EXPECT_EQ(support::logEntries(), std::vector<std::string>{});
 }
 
-TEST_F(StudyPageTest, EngineFailureIsReportedAndTheResultBoxKeepsItsText) {
-    setSource(tooDeep);
-    setResult("<p>earlier</p>");
-    study->copyButton()->setEnabled(false);
+using support::ProgramEngineWait;
+constexpr auto insideApplicationLoop = [](auto body) { ProgramEngineWait::insideApplicationLoop(body); };
+
+// The engine takes a while over a long run of brackets (under a second for
+// 40 000; its time grows with the square of the length).
+std::string slowSource(std::size_t brackets) {
+    return std::string(brackets, '[');
+}
+
+class StudyPageWhileTheEngineWorks : public StudyPageTest {
+protected:
+    ProgramEngineWait engineWait;
+};
+
+TEST_F(StudyPageWhileTheEngineWorks, EventsAreDispatchedDuringAConversion) {
+    const std::string source = slowSource(40'000);
+    setSource(source);
+    bool fired = false;
+    bool convertingWhenFired = false;
+    QTimer::singleShot(100, study.get(), [&] {
+        fired = true;
+        convertingWhenFired = !study->convertButton()->isEnabled();
+    });
 
     study->convertButton()->click();
 
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(convertingWhenFired);
+    EXPECT_EQ(result(), markdown::convert::convertDocument(source, ""));
+    EXPECT_TRUE(study->convertButton()->isEnabled());
+    EXPECT_TRUE(support::logEntries().empty());
+}
+
+// The application quits (the program ends) while the engine works: the
+// conversion is given up at once and reported, the result box keeps its
+// text, and the engine finishes on its own thread.
+TEST_F(StudyPageWhileTheEngineWorks, QuittingGivesTheConversionUpWithoutWaitingForTheEngine) {
+    setSource(slowSource(60'000));
+    setResult("<p>earlier</p>");
+    study->copyButton()->setEnabled(false);
+    std::size_t stillWorking = 0;
+    insideApplicationLoop([&] {
+        QTimer::singleShot(50, qApp, [] { QCoreApplication::quit(); });
+        study->convertButton()->click();
+        stillWorking = engine::runningEngineThreads();
+    });
+
+    EXPECT_EQ(stillWorking, 1u) << "the click returned while the engine was still at work";
     EXPECT_EQ(result(), "<p>earlier</p>");
     EXPECT_FALSE(study->copyButton()->isEnabled());
     EXPECT_TRUE(study->convertButton()->isEnabled());
-    const std::vector<std::string> entries = support::logEntries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].rfind("Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown ", 0),
-              0u)
-        << entries[0];
+    EXPECT_EQ(support::logEntries(),
+              std::vector<std::string>{"Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown gave up "
+                                       "waiting for the engine: the program is ending"});
 }
 
 TEST_F(StudyPageTest, CopyOfABlankResultLeavesTheClipboardAlone) {
@@ -339,6 +380,59 @@ TEST_F(StudyPageWindowTest, EmptySourceShowsOnTheErrorLineWhileConvertWaitsDisab
     EXPECT_FALSE(enabledDuringWait);
     EXPECT_EQ(errorDuringWait, "Source is empty");
     EXPECT_TRUE(study->convertButton()->isEnabled());
+}
+
+// "&Exit" of the tray menu while the engine works: the menu opens, the
+// window closes, and the conversion is given up at once, so that the
+// program can end while the engine finishes on its own thread.
+class StudyPageExitTest : public StudyPageWindowTest {
+protected:
+    ProgramEngineWait engineWait;
+    markdown::window::TrayWindow tray{window.parentShell()};
+};
+
+TEST_F(StudyPageExitTest, ExitFromTheTrayDuringAConversionClosesTheWindowAtOnce) {
+    ASSERT_NE(study, nullptr);
+    study->sourceText()->setPlainText(QString::fromStdString(slowSource(60'000)));
+    bool menuOpened = false;
+    std::size_t workingAtTheEnd = 0;
+    insideApplicationLoop([&] {
+        QTimer::singleShot(0, study, [&] {
+            QTimer::singleShot(100, study, [&] {
+                tray.menu()->popup(QPoint(0, 0));
+                menuOpened = tray.menu()->isVisible();
+                tray.menu()->hide();
+                tray.menu()->actions()[3]->trigger();
+            });
+            study->convertButton()->click();
+        });
+        window.openAndWait();
+        workingAtTheEnd = engine::runningEngineThreads();
+    });
+
+    EXPECT_TRUE(menuOpened);
+    EXPECT_TRUE(window.isClosed());
+    EXPECT_EQ(workingAtTheEnd, 1u) << "the window closed while the engine was still at work";
+    EXPECT_EQ(support::logEntries(),
+              std::vector<std::string>{"Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown gave up "
+                                       "waiting for the engine: the program is ending"});
+}
+
+// The window closed during an earlier wait (a report's, say): the next
+// conversion is given up before the engine is waited for.
+TEST_F(StudyPageExitTest, AConversionAskedForOnceTheWindowHasClosedIsGivenUp) {
+    ASSERT_NE(study, nullptr);
+    study->sourceText()->setPlainText("Some *text*");
+    study->resultText()->setPlainText("<p>earlier</p>");
+    insideApplicationLoop([&] {
+        window.closeWindow();
+        study->convertButton()->click();
+    });
+
+    EXPECT_EQ(study->resultText()->toPlainText(), "<p>earlier</p>");
+    EXPECT_EQ(support::logEntries(),
+              std::vector<std::string>{"Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown gave up "
+                                       "waiting for the engine: the program is ending"});
 }
 
 } // namespace

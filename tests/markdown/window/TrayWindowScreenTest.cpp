@@ -9,6 +9,8 @@
 #include "markdown/window/MainWindow.h"
 #include "markdown/window/TrayWindow.h"
 #include "prefs/PreferenceManager.h"
+#include "support/ProgramEngineWait.h"
+#include "vorn/text/markdown/Markdown.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -168,6 +171,29 @@ struct ExitFromTheMenuClosesTheWindow : TrayOnScreen {
     }
 };
 
+// While the engine works (a long run of brackets, a few seconds), the menu
+// opens and "&Exit" closes the window: the conversion is given up at once
+// and the engine finishes on its own thread. The case runs inside the
+// application's loop, which forgets the quit once it ends.
+struct MenuAndExitAnswerWhileTheEngineWorks : TrayOnScreen {
+    void TestBody() override {
+        support::ProgramEngineWait::insideApplicationLoop([this] { TrayOnScreen::TestBody(); });
+    }
+    void run() override {
+        const support::ProgramEngineWait engineWait;
+        QString label;
+        QTimer::singleShot(300, mainWindow, [&] {
+            label = rightClickIcon();
+            chooseItem(tray->menu()->actions().last());
+        });
+        EXPECT_THROW((void)vorn::text::markdown::Markdown(std::string(100'000, '['), 0).body(),
+                     vorn::text::markdown::MarkdownException);
+        EXPECT_EQ(label, QStringLiteral("&Hide"));
+        EXPECT_TRUE(mainWindow->isClosed());
+        EXPECT_EQ(vorn::text::markdown::runningEngineThreads(), 1u) << "the engine was waited for";
+    }
+};
+
 // The cases above exist only in the child started on the X display.
 template <class Case> void registerCase(const char* name) {
     ::testing::RegisterTest("TrayOnScreen", name, nullptr, nullptr, __FILE__, __LINE__,
@@ -180,6 +206,7 @@ template <class Case> void registerCase(const char* name) {
         registerCase<ClickOnTheIconBringsTheWindowBack>("ClickOnTheIconBringsTheWindowBack");
         registerCase<BalloonShowsTitleAndMessage>("BalloonShowsTitleAndMessage");
         registerCase<ExitFromTheMenuClosesTheWindow>("ExitFromTheMenuClosesTheWindow");
+        registerCase<MenuAndExitAnswerWhileTheEngineWorks>("MenuAndExitAnswerWhileTheEngineWorks");
     }
     return isChild();
 }();
@@ -205,7 +232,7 @@ TEST(TrayWindowOnScreen, RightClickMenuAndClicksInARealNotificationArea) {
     if (output.contains("no notification area")) {
         GTEST_SKIP() << "no notification area on this display";
     }
-    EXPECT_TRUE(output.contains("[  PASSED  ] 4 tests")) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 5 tests")) << output.toStdString();
 }
 
 } // namespace

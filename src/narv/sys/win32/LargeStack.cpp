@@ -1,28 +1,58 @@
 #include "narv/sys/LargeStack.h"
 
+#include <memory>
+#include <utility>
 #include <windows.h>
 
 namespace narv::sys {
 
+// The system frees a thread's stack when the thread ends; the handle only
+// lets the owner wait for it.
+struct StackThread::Handle {
+    HANDLE thread = nullptr;
+
+    ~Handle() {
+        if (thread != nullptr) {
+            CloseHandle(thread);
+        }
+    }
+};
+
 namespace {
 
 DWORD WINAPI runWork(LPVOID work) {
-    (*static_cast<const std::function<void()>*>(work))();
+    const std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(work));
+    (*owned)();
     return 0;
 }
 
 } // namespace
 
-bool runWithStack(std::size_t stackBytes, const std::function<void()>& work) noexcept {
-    // Reserve (not commit) the whole size: pages are committed as the stack grows.
-    HANDLE thread = CreateThread(nullptr, stackBytes, runWork, const_cast<std::function<void()>*>(&work),
-                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (thread == nullptr) {
-        return false;
+StackThread::StackThread(std::size_t stackBytes, std::function<void()> work) noexcept {
+    std::unique_ptr<Handle> handle;
+    std::unique_ptr<std::function<void()>> owned;
+    try {
+        handle = std::make_unique<Handle>();
+        owned = std::make_unique<std::function<void()>>(std::move(work));
+    } catch (...) {
+        return;
     }
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    return true;
+    // Reserve (not commit) the whole size: pages are committed as the stack grows.
+    handle->thread =
+        CreateThread(nullptr, stackBytes, runWork, owned.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (handle->thread != nullptr) {
+        owned.release(); // the thread's now
+        handle_ = std::move(handle);
+    }
+}
+
+StackThread::~StackThread() = default;
+
+void StackThread::join() noexcept {
+    if (handle_ != nullptr) {
+        WaitForSingleObject(handle_->thread, INFINITE);
+        handle_.reset();
+    }
 }
 
 } // namespace narv::sys

@@ -1,11 +1,8 @@
 #include "vorn/text/markdown/Markdown.h"
 
-#include "narv/sys/LargeStack.h"
-
-#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
 extern "C" {
@@ -15,10 +12,6 @@ extern "C" {
 namespace vorn::text::markdown {
 
 namespace {
-
-MMIOT* doc(void* document) {
-    return static_cast<MMIOT*>(document);
-}
 
 // A copy of an engine buffer; none for the engine's -1.
 std::optional<std::string> copyOf(const char* bytes, int length) {
@@ -35,81 +28,32 @@ void initializeEngine() {
     std::call_once(once, [] { mkd_initialize(); });
 }
 
-// The engine releases its lists of lines and blocks recursively, one stack
-// frame per element (48 bytes per line, 16 per block, measured with 2.2.7).
-// Short texts are released on the caller's stack; longer ones on a thread
-// whose stack fits the text.
-constexpr std::size_t releaseBytesPerLine = 64;
-constexpr std::size_t callerStackLines = 50'000; // at most 3.2 MB of an 8 MB stack
-constexpr std::size_t releaseStackMargin = std::size_t{8} << 20;
+// The stack of a document's thread. The engine recurses as deep as the text
+// nests, and the depth any text can reach is bounded by its length: each
+// level takes at least one byte. Measured with discount 2.2.7 (compile,
+// body, table of contents and release, on a stack filled with a pattern;
+// bench/EngineStack.cpp), in stack bytes per byte of text:
+//   a run of '>' (one block quote per byte)            224
+//   runs of "- >" or ">- " (a list and a quote)         149
+//   runs of ">\r", "- ", "+ ", "* ", "> - ", ">\t"      112
+//   runs of "1. "                                       75
+//   runs of "-   "                                      56
+//   runs of '*' or '_' around a word (emphasis)         28
+//   runs of "12345678901. " (long ordinals)             17
+//   lines of one word (the release, per line)            6
+//   headings with a table of contents                    4
+//   brackets, links, images, code spans, tables, HTML    under 2
+// Costs are linear: 10 000, 40 000 and 100 000 levels give the same figure.
+// Twice the worst of these, plus a margin for the calls' fixed frames (the
+// deepest of them under 10 KB), holds every text of up to maxTextBytes: at
+// most 64 GiB of address space, of which only the touched pages cost memory.
+constexpr std::size_t stackBytesPerTextByte = 512;
+constexpr std::size_t stackMarginBytes = std::size_t{8} << 20;
+static_assert(maxTextBytes <= (SIZE_MAX - stackMarginBytes) / stackBytesPerTextByte);
+static_assert(maxTextBytes <= static_cast<std::size_t>(INT_MAX)); // the engine's lengths are ints
 
-void release(void* document, std::size_t lines) noexcept {
-    if (lines <= callerStackLines) {
-        mkd_cleanup(doc(document));
-        return;
-    }
-    // When no such thread can be had, leaking beats overflowing the stack.
-    narv::sys::runWithStack(lines * releaseBytesPerLine + releaseStackMargin,
-                            [document] { mkd_cleanup(doc(document)); });
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-bool isAlnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-// The length of a list marker at the start of s ("-", "*", "+", "1.", "a)"
-// followed by a blank), or 0.
-std::size_t listMarker(std::string_view s) {
-    if (s.size() >= 2 && (s[0] == '-' || s[0] == '*' || s[0] == '+') && isBlank(s[1])) {
-        return 1;
-    }
-    constexpr std::size_t longestOrdinal = 10;
-    std::size_t n = 0;
-    while (n < s.size() && n < longestOrdinal && isAlnum(s[n])) {
-        ++n;
-    }
-    if (n > 0 && n + 1 < s.size() && (s[n] == '.' || s[n] == ')') && isBlank(s[n + 1])) {
-        return n + 1;
-    }
-    return 0;
-}
-
-// A marker takes one blank after it with it; more blanks indent.
-std::size_t skipBlankAfterMarker(std::string_view rest) {
-    return !rest.empty() && rest[0] == ' ' ? 1 : 0;
-}
-
-std::size_t lineDepth(std::string_view line) {
-    std::size_t columns = 0;
-    std::size_t markers = 0;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        const char c = line[i];
-        if (c == ' ') {
-            ++columns;
-            ++i;
-        } else if (c == '\t') {
-            columns = (columns / 4 + 1) * 4;
-            ++i;
-        } else if (c == '>') {
-            ++markers;
-            ++i;
-            i += skipBlankAfterMarker(line.substr(i));
-        } else if (const std::size_t n = listMarker(line.substr(i)); n > 0) {
-            ++markers;
-            i += n;
-            i += skipBlankAfterMarker(line.substr(i));
-        } else {
-            break;
-        }
-    }
-    // Indentation nests only under a marker; an indented line without one is
-    // code or a continuation.
-    return markers == 0 ? 0 : markers + columns / 4;
+std::size_t stackFor(std::size_t textBytes) {
+    return textBytes * stackBytesPerTextByte + stackMarginBytes;
 }
 
 } // namespace
@@ -138,49 +82,62 @@ std::uint32_t engineFlags(std::uint32_t flags) noexcept {
     return engine;
 }
 
-std::size_t nestingDepth(std::string_view text) noexcept {
-    std::size_t deepest = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const void* found =
-            start < text.size() ? std::memchr(text.data() + start, '\n', text.size() - start) : nullptr;
-        const std::size_t end = found == nullptr
-                                    ? text.size()
-                                    : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        deepest = std::max(deepest, lineDepth(text.substr(start, end - start)));
-        start = end + 1;
-    }
-    return deepest;
-}
+// Everything an engine call touches: the engine's thread may still be at
+// work on it after the Markdown object is gone.
+struct Markdown::Document {
+    MMIOT* document = nullptr;
+    std::string text;    // the text until the engine has read it
+    std::string base;    // the engine keeps a pointer to it
+    mkd_flag_t flags = 0;
+    // The header lines, read with the compile: one call fewer to wait for.
+    char* title = nullptr;
+    char* author = nullptr;
+    char* date = nullptr;
+    int compiled = 0; // what the compile gave
+    // What the last read gave.
+    int result = 0;
+    char* bytes = nullptr;
 
-namespace {
-
-// Whether the text nests deeper than the limit. A line holds at most one
-// level per byte, so only lines longer than the limit can; the sweep jumps
-// over windows of shorter lines at once.
-bool nestsDeeperThan(std::string_view text, std::size_t limit) noexcept {
-    const std::size_t window = limit + 1;
-    std::size_t start = 0; // always the start of a line
-    while (start < text.size()) {
-        const std::size_t length = std::min(window, text.size() - start);
-        if (const void* last = memrchr(text.data() + start, '\n', length); last != nullptr) {
-            start = static_cast<std::size_t>(static_cast<const char*>(last) - text.data()) + 1;
-            continue;
+    static void read(Document& d) {
+        const int length = static_cast<int>(d.text.size());
+        if (d.text.find('\xFF') == std::string::npos) {
+            d.document = mkd_string(d.text.data(), length, d.flags);
+        } else {
+            // mkd_string reads the byte 0xFF as the end of the text and drops
+            // the rest; the stream reader hands every byte over.
+            FILE* in = fmemopen(d.text.data(), d.text.size(), "r");
+            if (in != nullptr) {
+                d.document = mkd_in(in, d.flags);
+                std::fclose(in);
+            }
         }
-        // A line at least a window long, or the last line.
-        const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
-        const std::size_t end = found == nullptr
-                                    ? text.size()
-                                    : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        if (lineDepth(text.substr(start, end - start)) > limit) {
-            return true;
-        }
-        start = end + 1;
+        std::string().swap(d.text);
     }
-    return false;
-}
-
-} // namespace
+    static void compile(Document& d) {
+        d.compiled = mkd_compile(d.document, d.flags);
+        if (d.compiled != 0) {
+            d.title = mkd_doc_title(d.document);
+            d.author = mkd_doc_author(d.document);
+            d.date = mkd_doc_date(d.document);
+        }
+    }
+    static void body(Document& d) { d.result = mkd_document(d.document, &d.bytes); }
+    static void compileWithBody(Document& d) {
+        compile(d);
+        if (d.compiled != 0) {
+            body(d);
+        }
+    }
+    static void toc(Document& d) { d.result = mkd_toc(d.document, &d.bytes); }
+    static void css(Document& d) { d.result = mkd_css(d.document, &d.bytes); }
+    static void setBase(Document& d) { mkd_basename(d.document, d.base.data()); }
+    static void release(Document& d) {
+        if (d.document != nullptr) {
+            mkd_cleanup(d.document);
+            d.document = nullptr;
+        }
+    }
+};
 
 Markdown::Markdown(std::string_view text, std::uint32_t flags) : flags_(flags) {
     initializeEngine();
@@ -192,10 +149,17 @@ Markdown::~Markdown() {
 }
 
 void Markdown::close() noexcept {
-    if (document_ != nullptr) {
-        release(document_, lines_);
+    if (document_ == nullptr) {
+        return;
     }
-    document_ = nullptr;
+    // Not waited for: the release runs on the engine's thread after the
+    // calls handed to it before, given up or not.
+    try {
+        engine_->finish([document = document_] { Document::release(*document); });
+    } catch (...) {
+        // No memory to hand the release over: leaking beats freeing under
+        // the engine.
+    }
 }
 
 void Markdown::error(std::string_view message) const {
@@ -205,76 +169,79 @@ void Markdown::error(std::string_view message) const {
     throw MarkdownException(std::move(text));
 }
 
+void Markdown::onEngine(void (*step)(Document&)) {
+    if (!engine_->run([document = document_, step] { step(*document); })) {
+        error("gave up waiting for the engine: the program is ending");
+    }
+}
+
 void Markdown::parse(std::string_view text) {
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
-        error("text longer than " + std::to_string(INT_MAX) + " bytes");
+    if (text.size() > maxTextBytes) {
+        error("text longer than " + std::to_string(maxTextBytes) + " bytes");
     }
-    // A text has at most one line per byte and one more: short texts need
-    // no counting.
-    lines_ = text.size() < callerStackLines
-                 ? text.size() + 1
-                 : static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    if (lines_ > maxLines) {
-        error("text longer than " + std::to_string(maxLines) + " lines");
+    // The text is copied: a call given up may run on after the caller's
+    // text is gone.
+    auto document = std::make_shared<Document>();
+    document->text.assign(text);
+    document->flags = engineFlags(flags_);
+    engine_ = std::make_unique<EngineThread>(stackFor(text.size()));
+    if (!engine_->started()) {
+        error("no thread with a stack of " + std::to_string(stackFor(text.size())) + " bytes for the engine");
     }
-    if (nestsDeeperThan(text, maxNestingDepth)) {
-        error("text nested deeper than " + std::to_string(maxNestingDepth) + " levels");
+    document_ = std::move(document);
+    try {
+        onEngine(Document::read);
+    } catch (...) {
+        close();
+        document_ = nullptr;
+        throw;
     }
-    const mkd_flag_t engine = engineFlags(flags_);
-    const int length = static_cast<int>(text.size());
-    if (text.find('\xFF') == std::string_view::npos) {
-        document_ = mkd_string(text.data(), length, engine);
-    } else {
-        // mkd_string reads the byte 0xFF as the end of the text and drops the
-        // rest; the stream reader hands every byte over.
-        // (Opened for reading: nothing is written through the pointer.)
-        FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-        if (in != nullptr) {
-            document_ = mkd_in(in, engine);
-            std::fclose(in);
-        }
-    }
-    if (document_ == nullptr) {
+    if (document_->document == nullptr) {
+        document_ = nullptr;
         error("mkd_string falied");
     }
 }
 
 void Markdown::compile() {
-    if (compiled_) {
-        return;
+    if (!compiled_) {
+        compileWith(Document::compile);
     }
-    if (mkd_compile(doc(document_), engineFlags(flags_)) == 0) {
+}
+
+void Markdown::compileWith(void (*step)(Document&)) {
+    document_->flags = engineFlags(flags_);
+    onEngine(step);
+    if (document_->compiled == 0) {
         error("mkd_compile failed");
     }
     compiled_ = true;
 }
 
 std::optional<std::string> Markdown::body() {
-    compile();
-    char* html = nullptr;
-    const int length = mkd_document(doc(document_), &html);
-    if (length < 0) {
+    // A first body is asked for with the compile: one call fewer to wait for.
+    compileWith(compiled_ ? Document::body : Document::compileWithBody);
+    if (document_->result < 0) {
         html_.reset();
         return std::nullopt;
     }
-    html_.emplace(html, static_cast<std::size_t>(length));
+    html_.emplace(document_->bytes, static_cast<std::size_t>(document_->result));
     return std::string(*html_);
 }
 
 Markdown& Markdown::setBase(const std::string& url) {
     // The engine keeps the pointer, so the text lives as long as the
     // document; it never writes through it.
-    base_ = url;
-    mkd_basename(doc(document_), base_.data());
+    document_->base = url;
+    onEngine(Document::setBase);
     return *this;
 }
 
-std::optional<std::string_view> Markdown::headerLine(char* (*line)(void*)) {
+std::optional<std::string_view> Markdown::headerLine(char* Document::*line) {
     if ((flags_ & flagNoheader) != 0) {
         return std::nullopt;
     }
     compile();
-    const char* text = line(document_);
+    const char* text = (*document_).*line;
     if (text == nullptr) {
         return std::nullopt;
     }
@@ -282,15 +249,15 @@ std::optional<std::string_view> Markdown::headerLine(char* (*line)(void*)) {
 }
 
 std::optional<std::string_view> Markdown::title() {
-    return headerLine(mkd_doc_title);
+    return headerLine(&Document::title);
 }
 
 std::optional<std::string_view> Markdown::author() {
-    return headerLine(mkd_doc_author);
+    return headerLine(&Document::author);
 }
 
 std::optional<std::string_view> Markdown::date() {
-    return headerLine(mkd_doc_date);
+    return headerLine(&Document::date);
 }
 
 std::optional<std::string> Markdown::toc() {
@@ -298,16 +265,14 @@ std::optional<std::string> Markdown::toc() {
         return std::nullopt;
     }
     compile();
-    char* table = nullptr;
-    const int length = mkd_toc(doc(document_), &table);
-    return copyOf(table, length);
+    onEngine(Document::toc);
+    return copyOf(document_->bytes, document_->result);
 }
 
 std::optional<std::string> Markdown::css() {
     compile();
-    char* styles = nullptr;
-    const int length = mkd_css(doc(document_), &styles);
-    return copyOf(styles, length);
+    onEngine(Document::css);
+    return copyOf(document_->bytes, document_->result);
 }
 
 } // namespace vorn::text::markdown

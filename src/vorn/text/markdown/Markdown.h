@@ -6,9 +6,11 @@
 #pragma once
 
 #include "narv/core/Exception.h"
+#include "vorn/text/markdown/EngineThread.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,20 +46,10 @@ inline constexpr std::uint32_t flagToc = 0x1000;
 // attributes on the headings); unknown bits are dropped.
 std::uint32_t engineFlags(std::uint32_t flags) noexcept;
 
-// The engine recurses once per nesting level of block quotes and lists and
-// runs out of stack at about 37 400 levels on an 8 MB stack (about 224 bytes
-// per level). Texts that may nest deeper than this are refused.
-inline constexpr std::size_t maxNestingDepth = 10000;
-
-// The engine releases a document recursively, one stack frame per line; the
-// binding gives long texts a stack of their own for that, up to this many
-// lines (a 1 GB stack). Longer texts are refused.
-inline constexpr std::size_t maxLines = std::size_t{1} << 24;
-
-// An upper bound of the block nesting the engine can build from the text:
-// per line, every four columns of indentation and every block quote or list
-// marker at the line's start count as one level.
-std::size_t nestingDepth(std::string_view text) noexcept;
+// The longest text the binding accepts, in bytes. Every engine call runs on
+// a thread whose stack grows with the text (see Markdown.cpp), so that no
+// text of this size can exhaust it; a longer text is refused.
+inline constexpr std::size_t maxTextBytes = std::size_t{1} << 27;
 
 // One engine document, made from a text and a flag word, released when the
 // object is destroyed. The first read operation compiles the document; the
@@ -66,8 +58,13 @@ class Markdown {
 public:
     // The engine reads the text into a document of its own: the text need
     // not outlive the constructor. Raises MarkdownException when the engine
-    // cannot make a document, or when the text is too long or nested too
-    // deeply for the engine.
+    // cannot make a document, when the text is longer than maxTextBytes, or
+    // when no thread with the stack it needs can be had.
+    //
+    // Every engine call runs on the document's own thread; the caller waits
+    // for it as setEngineWait() says. A wait given up (the program is
+    // ending) raises MarkdownException; the thread then finishes the call and
+    // releases the document by itself.
     Markdown(std::string_view text, std::uint32_t flags);
     virtual ~Markdown();
     Markdown(const Markdown&) = delete;
@@ -100,16 +97,23 @@ protected:
     virtual void compile();
 
 private:
+    // What the engine's thread works on, shared with it.
+    struct Document;
+
     // Run once, by the constructor.
     void parse(std::string_view text);
     // Run once, by the destructor.
     void close() noexcept;
-    // One of the "%" header lines through the engine's getter for it.
-    std::optional<std::string_view> headerLine(char* (*line)(void*));
+    // Compiles, or once compiled, runs the step alone.
+    void compileWith(void (*step)(Document&));
+    // Runs the step on the engine's thread and waits for it; raises when the
+    // wait was given up.
+    void onEngine(void (*step)(Document&));
+    // One of the "%" header lines, as the compile read it.
+    std::optional<std::string_view> headerLine(char* Document::*line);
 
-    void* document_ = nullptr;             // the engine's MMIOT, owned
-    std::size_t lines_ = 0;                // the text's lines, or more
-    std::string base_;                     // the engine keeps a pointer to it
+    std::shared_ptr<Document> document_;   // the engine's MMIOT and what it uses
+    std::unique_ptr<EngineThread> engine_; // the thread of every engine call
     std::optional<std::string_view> html_; // the engine's buffer, as the last body() found it
     std::uint32_t flags_;
     bool compiled_ = false;

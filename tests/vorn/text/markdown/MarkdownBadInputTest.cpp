@@ -6,9 +6,8 @@
 
 using vorn::text::markdown::Markdown;
 using vorn::text::markdown::MarkdownException;
-using vorn::text::markdown::maxLines;
-using vorn::text::markdown::maxNestingDepth;
-using vorn::text::markdown::nestingDepth;
+using vorn::text::markdown::flagToc;
+using vorn::text::markdown::maxTextBytes;
 
 namespace {
 
@@ -93,78 +92,37 @@ TEST(MarkdownManyLines, AMillionAreReleasedUncompiledToo) {
     Markdown md(repeat("word\n", 1'000'000), 0);
 }
 
-TEST(MarkdownManyLines, MoreLinesThanTheReleaseStackHoldsAreRefused) {
-    EXPECT_EQ(refusal(std::string(maxLines, '\n')),
-              "vorn.text.markdown.Markdown.Markdown text longer than 16777216 lines");
-}
-
+// Texts that nest as deep as their length allows, each beyond what a
+// default 8 MB stack holds: the engine recurses once per level (or per
+// byte of an emphasis run), and every text up to the size limit must
+// convert. The first three brought the program down before.
 struct Nesting {
     const char* name;
-    std::string piece;
+    std::string text;
 };
 
 class MarkdownNesting : public testing::TestWithParam<Nesting> {};
 
-TEST_P(MarkdownNesting, HundredThousandLevelsAreRefusedWithAClearMessage) {
-    EXPECT_EQ(refusal(repeat(GetParam().piece, 100'000) + "x\n"),
-              "vorn.text.markdown.Markdown.Markdown text nested deeper than 10000 levels");
+TEST_P(MarkdownNesting, ConvertsAndIsReleased) {
+    Markdown md(GetParam().text, flagToc);
+    const std::string body = md.body().value();
+    EXPECT_FALSE(body.empty());
+    (void)md.toc();
 }
 
-TEST_P(MarkdownNesting, LevelsUpToTheLimitConvert) {
-    EXPECT_EQ(refusal(repeat(GetParam().piece, maxNestingDepth) + "x\n"), "accepted");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MarkdownNesting,
+    testing::Values(Nesting{"QuoteMarksEachAloneOnALine", repeat(">\r", 40'000)},
+                    Nesting{"LongOrdinalsOpeningAListEach", repeat("12345678901. ", 40'000) + "x"},
+                    Nesting{"EmphasisMarksAroundAWord", repeat("*", 160'000) + "x" + repeat("*", 160'000)},
+                    Nesting{"BlockQuotes", repeat(">", 50'000) + "x"},
+                    Nesting{"BulletLists", repeat("+ ", 50'000) + "x"},
+                    Nesting{"ListsInQuotes", repeat("> - ", 40'000) + "x"},
+                    Nesting{"Underscores", repeat("_", 160'000) + "x" + repeat("_", 160'000)},
+                    Nesting{"LinksInLinks", repeat("[", 20'000) + "x" + repeat("](u)", 20'000)}),
+    [](const auto& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MarkdownNesting,
-                         testing::Values(Nesting{"BlockQuotes", ">"}, Nesting{"SpacedBlockQuotes", "> "},
-                                         Nesting{"BulletLists", "- "}, Nesting{"NumberedLists", "1. "},
-                                         Nesting{"LetteredLists", "a. "}),
-                         [](const auto& info) { return info.param.name; });
-
-// The check looks closely only at lines longer than the limit: a deep line
-// is found wherever it stands among short ones.
-TEST(MarkdownNesting, DeepLineIsFoundAmongShortLines) {
-    const std::string shortLines = repeat("> a\n- b\n", 3000);
-    const std::string deep = std::string(maxNestingDepth + 1, '>') + " x";
-    const std::string atLimit = std::string(maxNestingDepth, '>') + " x";
-    const std::string refused = "vorn.text.markdown.Markdown.Markdown text nested deeper than 10000 levels";
-    EXPECT_EQ(refusal(shortLines + deep + "\n" + shortLines), refused);
-    EXPECT_EQ(refusal(shortLines + deep), refused);
-    EXPECT_EQ(refusal(deep + "\n" + shortLines), refused);
-    EXPECT_EQ(refusal(shortLines + std::string(7, ' ') + deep + "\n"), refused);
-    EXPECT_EQ(refusal(shortLines + atLimit + "\n" + shortLines + atLimit), "accepted");
-}
-
-TEST(MarkdownNesting, IndentedListsCountFourColumnsPerLevel) {
-    std::string text;
-    for (std::size_t level = 0; level <= maxNestingDepth / 4; ++level) {
-        text += std::string(level * 4, ' ') + "- item\n";
-    }
-    EXPECT_EQ(nestingDepth(text), maxNestingDepth / 4 + 1);
-    EXPECT_EQ(nestingDepth(std::string(4 * maxNestingDepth, ' ') + "- deep\n"), maxNestingDepth + 1);
-}
-
-TEST(MarkdownNesting, DepthIsTheDeepestLine) {
-    struct Row {
-        const char* text;
-        std::size_t depth;
-    } rows[] = {
-        {"", 0},
-        {"plain text\n", 0},
-        {"    indented code without a marker\n", 0},
-        {"> quote\n", 1},
-        {">>> x\n> y\n", 3},
-        {"> - 1. a) x\n", 4},
-        {"        - x\n", 3},
-        {"\t\t* x\n", 3},
-        {"* * *\n", 2},
-        {"-   - x\n", 2},
-        {"-     - x\n", 3},
-        {"text > not a quote\n", 0},
-        {"-not a list\n", 0},
-        {"12345678901. too long for an ordinal\n", 0},
-        {"one\n\n>> two\n> three", 2},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(nestingDepth(row.text), row.depth) << '"' << row.text << '"';
-    }
+TEST(MarkdownSize, TextsOverTheLimitAreRefusedWithAClearMessage) {
+    EXPECT_EQ(refusal(std::string(maxTextBytes + 1, '\n')),
+              "vorn.text.markdown.Markdown.Markdown text longer than 134217728 bytes");
 }

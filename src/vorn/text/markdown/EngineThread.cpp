@@ -1,0 +1,242 @@
+#include "vorn/text/markdown/EngineThread.h"
+
+#include "narv/sys/LargeStack.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace vorn::text::markdown {
+
+namespace {
+
+std::atomic<EngineWait> engineWait{nullptr};
+// Threads with work handed over and not finished.
+std::atomic<std::size_t> busyThreads{0};
+
+// Most texts are short: one thread is kept for them between documents, as
+// starting a thread for each costs more than converting it. Its stack is
+// reserved for every text that needs up to this much; at most that much of
+// it stays in memory while it waits.
+constexpr std::size_t keptStackBytes = std::size_t{64} << 20;
+
+// Most engine calls are over in microseconds, and waking a sleeping thread
+// takes longer: each side looks again for this long before it sleeps.
+constexpr std::chrono::microseconds spinTime(50);
+
+template <typename Ready> bool spinUntil(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + spinTime;
+    do {
+        if (ready()) {
+            return true;
+        }
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+} // namespace
+
+// What the caller and the engine's thread share; it lives as long as either.
+struct EngineThread::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> work;
+    // Pieces of work, counted from the start; changed under the mutex, read
+    // without it while looking again.
+    std::atomic<std::uint64_t> handedOver{0};
+    std::atomic<std::uint64_t> finished{0};
+    bool ending = false;
+    std::function<void()> wake; // the waiting thread's, while it watches
+
+    // Queues the work; its number. Under the mutex.
+    std::uint64_t handOver(std::function<void()> next) {
+        work.push_back(std::move(next));
+        if (finished == handedOver) {
+            ++busyThreads;
+        }
+        changed.notify_all();
+        return ++handedOver;
+    }
+
+    // The thread's loop: each piece of work in turn, until told to end with
+    // nothing left to do.
+    void serve() {
+        for (;;) {
+            std::function<void()> next;
+            spinUntil([this] { return handedOver.load() > finished.load(); });
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] { return !work.empty() || ending; });
+                if (work.empty()) {
+                    return;
+                }
+                next = std::move(work.front());
+                work.pop_front();
+            }
+            next();
+            next = nullptr;
+            const std::lock_guard lock(mutex);
+            if (++finished == handedOver) {
+                --busyThreads;
+            }
+            changed.notify_all();
+            if (wake) {
+                wake();
+            }
+        }
+    }
+};
+
+namespace {
+
+class Job final : public EngineJob {
+public:
+    Job(std::shared_ptr<EngineThread::State> state, std::uint64_t number)
+        : state_(std::move(state)), number_(number) {}
+
+    bool done() const override {
+        const std::lock_guard lock(state_->mutex);
+        return state_->finished >= number_;
+    }
+
+    bool waitFor(std::chrono::milliseconds time) const override {
+        if (spinUntil([this] { return state_->finished.load() >= number_; })) {
+            return true;
+        }
+        std::unique_lock lock(state_->mutex);
+        return state_->changed.wait_for(lock, time, [this] { return state_->finished >= number_; });
+    }
+
+    void watch(std::function<void()> wake) override {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->finished >= number_) {
+            wake();
+            return;
+        }
+        state_->wake = std::move(wake);
+    }
+
+    void unwatch() override {
+        // Under the lock: once this returns, the engine's thread cannot be
+        // inside the waiter's wake.
+        const std::lock_guard lock(state_->mutex);
+        state_->wake = nullptr;
+    }
+
+    void block() const {
+        if (spinUntil([this] { return state_->finished.load() >= number_; })) {
+            return;
+        }
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [this] { return state_->finished >= number_; });
+    }
+
+private:
+    std::shared_ptr<EngineThread::State> state_;
+    std::uint64_t number_;
+};
+
+} // namespace
+
+void setEngineWait(EngineWait wait) noexcept {
+    engineWait.store(wait);
+}
+
+std::size_t runningEngineThreads() noexcept {
+    return busyThreads.load();
+}
+
+namespace {
+
+struct KeptThread {
+    std::shared_ptr<EngineThread::State> state;
+    std::unique_ptr<narv::sys::StackThread> thread;
+};
+
+std::mutex keeping;
+// Never destroyed: a kept thread may wait on it while the process exits.
+KeptThread& kept() {
+    static auto* thread = new KeptThread();
+    return *thread;
+}
+
+} // namespace
+
+EngineThread::EngineThread(std::size_t stackBytes) {
+    if (stackBytes <= keptStackBytes) {
+        keepable_ = true;
+        stackBytes = keptStackBytes;
+        const std::lock_guard lock(keeping);
+        if (kept().thread != nullptr) {
+            state_ = std::move(kept().state);
+            thread_ = std::move(kept().thread);
+            return;
+        }
+    }
+    state_ = std::make_shared<State>();
+    thread_ = std::make_unique<narv::sys::StackThread>(stackBytes, [state = state_] { state->serve(); });
+}
+
+EngineThread::~EngineThread() {
+    if (thread_ == nullptr || !thread_->started()) {
+        return; // kept, or never started
+    }
+    bool idle = false;
+    {
+        const std::lock_guard lock(state_->mutex);
+        idle = state_->finished == state_->handedOver;
+        state_->ending = true;
+        state_->changed.notify_all();
+    }
+    // An idle thread ends at once; one still at work is let go.
+    if (idle) {
+        thread_->join();
+    }
+}
+
+void EngineThread::finish(std::function<void()> last) noexcept {
+    if (!started()) {
+        return;
+    }
+    bool idle = false;
+    try {
+        const std::lock_guard lock(state_->mutex);
+        idle = state_->finished == state_->handedOver;
+        state_->handOver(std::move(last));
+    } catch (...) {
+        return; // no memory to hand it over: it is not done
+    }
+    if (idle && keepable_) {
+        const std::lock_guard lock(keeping);
+        if (kept().thread == nullptr) {
+            kept().state = std::move(state_);
+            kept().thread = std::move(thread_);
+        }
+    }
+}
+
+bool EngineThread::started() const noexcept {
+    return thread_->started();
+}
+
+bool EngineThread::run(std::function<void()> work) {
+    if (!started()) {
+        return false;
+    }
+    std::uint64_t number = 0;
+    {
+        const std::lock_guard lock(state_->mutex);
+        number = state_->handOver(std::move(work));
+    }
+    Job job(state_, number);
+    if (const EngineWait wait = engineWait.load()) {
+        return wait(job);
+    }
+    job.block();
+    return true;
+}
+
+} // namespace vorn::text::markdown

@@ -1,0 +1,59 @@
+// The engine's thread as the binding uses it: a caller that gives a call up
+// gets a clear error at once, and the thread finishes the call and releases
+// the document by itself.
+#include "vorn/text/markdown/EngineThread.h"
+
+#include "vorn/text/markdown/Markdown.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+using vorn::text::markdown::EngineJob;
+using vorn::text::markdown::Markdown;
+using vorn::text::markdown::MarkdownException;
+using vorn::text::markdown::runningEngineThreads;
+using vorn::text::markdown::setEngineWait;
+
+// Waits a little, then gives up: as the program does once it is ending.
+bool impatient(EngineJob& job) {
+    return job.waitFor(std::chrono::milliseconds(10));
+}
+
+class EngineThreadTest : public testing::Test {
+protected:
+    void TearDown() override {
+        setEngineWait(nullptr);
+        for (int waited = 0; runningEngineThreads() > 0 && waited < 600; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(runningEngineThreads(), 0u);
+    }
+};
+
+TEST_F(EngineThreadTest, ACallGivenUpRaisesAndTheThreadFinishesByItself) {
+    // Under a second of the engine's work, far more than the wait allows.
+    Markdown slow(std::string(40'000, '['), 0);
+    setEngineWait(&impatient);
+    try {
+        (void)slow.body();
+        FAIL() << "the body was waited for";
+    } catch (const MarkdownException& e) {
+        EXPECT_EQ(e.message(), "vorn.text.markdown.Markdown.Markdown gave up waiting for the engine: the "
+                               "program is ending");
+    }
+    EXPECT_EQ(runningEngineThreads(), 1u);
+}
+
+TEST_F(EngineThreadTest, DocumentsAfterOneGivenUpConvertAsBefore) {
+    setEngineWait(&impatient);
+    EXPECT_THROW((void)Markdown(std::string(40'000, '['), 0).body(), MarkdownException);
+    setEngineWait(nullptr);
+    EXPECT_EQ(Markdown("Some *text*", 0).body().value(), "<p>Some <em>text</em></p>");
+    EXPECT_EQ(Markdown(std::string(40'000, '>') + "x", 0).body().value().size(), 40'000u * 25 + 8);
+}
+
+} // namespace
