@@ -5,9 +5,10 @@
 // data folder of its own. A wait that polls instead of blocking shows up
 // here at close to 100 %.
 #include "markdown/Program.h"
-#include "markdown/Util.h"
 #include "markdown/config/Config.h"
+#include "markdown/convert/Reporter.h"
 #include "markdown/window/MainWindow.h"
+#include "markdown/window/Report.h"
 #include "narv/sys/Process.h"
 #include "prefs/PreferenceManager.h"
 
@@ -50,7 +51,8 @@ double measureReports(QWidget& hiddenShell) {
     for (int run = 1; run <= runs; ++run) {
         const double cpuBefore = cpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
-        markdown::report("onConvert catch Exception /data/in/notes.md: permission denied", false, 1000);
+        markdown::window::report("onConvert catch Exception /data/in/notes.md: permission denied", false,
+                                 markdown::convert::reportMilliseconds);
         const double cpu = cpuSeconds() - cpuBefore;
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();

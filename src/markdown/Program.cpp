@@ -7,6 +7,7 @@
 #include "markdown/page/PageRegistry.h"
 #include "markdown/window/AfterFirstFrame.h"
 #include "markdown/window/MainWindow.h"
+#include "markdown/window/Report.h"
 #include "markdown/window/TrayWindow.h"
 #include "narv/core/Exception.h"
 #include "narv/sys/Com.h"
@@ -71,7 +72,7 @@ void run(const std::vector<std::string>& args) {
     // Only closing the main window ends the program; hiding it must not.
     application.setQuitOnLastWindowClosed(false);
     // The window keeps answering while the engine converts.
-    vorn::text::markdown::setEngineWait(&waitForEngine);
+    vorn::text::markdown::setEngineWait(&window::waitForEngine);
 
     prefs::PreferenceManager manager;
     auto hiddenShell = std::make_unique<QWidget>();

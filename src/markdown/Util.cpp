@@ -1,107 +1,10 @@
 #include "markdown/Util.h"
 
 #include "markdown/config/Config.h"
-#include "markdown/window/MainWindow.h"
 #include "narv/sys/InternetShortcut.h"
-#include "narv/sys/Process.h"
 #include "narv/sys/SpecialPath.h"
-#include "vorn/text/markdown/EngineThread.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QPointer>
-#include <QString>
-#include <algorithm>
-#include <limits>
-#include <spdlog/logger.h>
 
 namespace markdown {
-
-bool report(const std::string& text, bool isInfo, std::uint32_t milliseconds) {
-    window::MainWindow* mainWindow = window::MainWindow::instance();
-    // The text is logged as it is: never a format string.
-    const spdlog::string_view_t message(text);
-    if (isInfo) {
-        if (mainWindow != nullptr) {
-            mainWindow->setErrorMessage(QString());
-            mainWindow->setMessage(QString::fromStdString(text));
-        }
-        config::logger().log(spdlog::level::info, message);
-        waitPumping(milliseconds);
-        return true;
-    }
-    if (mainWindow != nullptr) {
-        mainWindow->setErrorMessage(QString::fromStdString(text));
-    }
-    config::logger().log(spdlog::level::err, message);
-    // Twice as long, without wrapping round for very long waits.
-    const auto doubled =
-        std::min<std::uint64_t>(std::uint64_t{milliseconds} * 2, std::numeric_limits<std::uint32_t>::max());
-    waitPumping(static_cast<std::uint32_t>(doubled));
-    return false;
-}
-
-void waitPumping(std::uint32_t milliseconds) {
-    window::MainWindow* mainWindow = window::MainWindow::instance();
-    narv::sys::sleepPumping(mainWindow != nullptr ? mainWindow->parentShell() : nullptr, milliseconds);
-}
-
-bool waitForEngine(vorn::text::markdown::EngineJob& job) {
-    const QPointer<window::MainWindow> mainWindow = window::MainWindow::instance();
-    // The window closed (by "&Exit", say, during a report's wait): the
-    // program is ending, and the handlers' waits end now, too.
-    const auto ending = [&mainWindow] {
-        if (mainWindow != nullptr && mainWindow->isClosed()) {
-            QCoreApplication::exit(0);
-            return true;
-        }
-        return false;
-    };
-    if (ending()) {
-        return false;
-    }
-    // Most engine calls take less: no event is dispatched for them.
-    constexpr std::chrono::milliseconds moment(20);
-    if (job.waitFor(moment)) {
-        return true;
-    }
-    if (QCoreApplication::instance() == nullptr) {
-        while (!job.waitFor(std::chrono::hours(1))) {
-        }
-        return true;
-    }
-    const QPointer<QWidget> shell = mainWindow != nullptr ? mainWindow->parentShell() : nullptr;
-    enum class Ending { Quit, Woken, Closed };
-    while (!ending()) {
-        Ending why = Ending::Quit;
-        // Declared after why: its queued calls die with it.
-        QEventLoop loop;
-        const auto end = [&loop, &why](Ending reason) {
-            why = reason;
-            loop.exit();
-        };
-        // From the engine's thread: only a queued call reaches the loop.
-        job.watch([&loop, end] { QMetaObject::invokeMethod(&loop, [end] { end(Ending::Woken); }, Qt::QueuedConnection); });
-        if (mainWindow != nullptr) {
-            QObject::connect(mainWindow, &QDialog::finished, &loop, [end] { end(Ending::Closed); });
-            QObject::connect(mainWindow, &QObject::destroyed, &loop, [end] { end(Ending::Quit); });
-        }
-        if (shell != nullptr) {
-            QObject::connect(shell, &QObject::destroyed, &loop, [end] { end(Ending::Quit); });
-        }
-        // Returns at once, without a reason of its own, when the
-        // application quits or had been asked to.
-        loop.exec();
-        job.unwatch();
-        if (job.done()) {
-            return true;
-        }
-        if (why == Ending::Quit) {
-            return false;
-        }
-    }
-    return false;
-}
 
 void writeShortcuts() {
     const std::string folder = narv::sys::programFolder();

@@ -1,35 +1,7 @@
-// The status report of every page, the pumping wait, and the Internet
-// shortcuts written at exit.
+// The Internet shortcuts written at exit.
 #pragma once
 
-#include <cstdint>
-#include <string>
-
-namespace vorn::text::markdown {
-class EngineJob;
-}
-
 namespace markdown {
-
-// Information (isInfo): clears the current page's error line, shows the
-// text on its message line, logs it at Info and waits the milliseconds.
-// Error: shows the text on the error line, logs it at Error and waits twice
-// as long. Returns isInfo. The text reaches the log word for word.
-bool report(const std::string& text, bool isInfo, std::uint32_t milliseconds);
-
-// Waits while events keep flowing; ends early when the hidden top shell is
-// gone or the application quits.
-void waitPumping(std::uint32_t milliseconds);
-
-// The program's wait for the engine (vorn::text::markdown::setEngineWait):
-// blocks for a moment, then keeps events flowing until the engine's work has
-// ended, so that the window repaints and the tray menu answers meanwhile.
-// Gives the work up (false) when the program is ending: the main window has
-// been closed (before the wait or during it), the hidden top shell is gone,
-// or the application quits. A closed main window also quits the
-// application, so that every wait of the handlers still running ends at
-// once and the program ends promptly.
-bool waitForEngine(vorn::text::markdown::EngineJob& job);
 
 // Writes "Pellora_Home.url" and "How_to_Pellora.url" into the program
 // folder unless they exist.

@@ -4,7 +4,7 @@
 // on by itself; it is let end before the next test.
 #pragma once
 
-#include "markdown/Util.h"
+#include "markdown/window/Report.h"
 #include "vorn/text/markdown/EngineThread.h"
 
 #include <QCoreApplication>
@@ -16,7 +16,7 @@ namespace support {
 
 class ProgramEngineWait {
 public:
-    ProgramEngineWait() { vorn::text::markdown::setEngineWait(&markdown::waitForEngine); }
+    ProgramEngineWait() { vorn::text::markdown::setEngineWait(&markdown::window::waitForEngine); }
     ~ProgramEngineWait() {
         vorn::text::markdown::setEngineWait(nullptr);
         for (int waited = 0; vorn::text::markdown::runningEngineThreads() > 0 && waited < 600; ++waited) {

@@ -17,6 +17,11 @@ constexpr const char* keyTimeModifiedFilter = "timeModifiedFilter";
 constexpr const char* keyDestinationDirectory = "destinationDirectory";
 constexpr const char* keyTemplateFile = "templateFile";
 
+// Whether the switch of the bit reads on.
+bool isOn(const prefs::PreferenceStore& store, std::uint32_t bit) {
+    return store.getBoolean(std::string(vorn::text::markdown::engineSwitch(bit).key));
+}
+
 std::string trimmed(const std::string& text) { return std::string(narv::text::trim(text)); }
 
 // Standard output, not the log: "config. load catch <message>" + CRLF.
@@ -73,7 +78,11 @@ void Config::setDefaults() {
     store_.setDefault(keyTimeModifiedFilter, defaultTimeModifiedFilter());
     store_.setDefault(keyDestinationDirectory, defaultDestinationDirectory());
     store_.setDefault(keyTemplateFile, defaultTemplateFile());
-    store_.setDefault("mkdToc", true);
+    for (const auto& row : vorn::text::markdown::engineSwitches) {
+        if (row.defaultOn) {
+            store_.setDefault(std::string(row.key), true);
+        }
+    }
 }
 
 std::string Config::defaultSourceDirectory() const {
@@ -110,52 +119,44 @@ std::string Config::templateFile() const {
 }
 
 bool Config::mkdNolinks() const {
-    return store_.getBoolean("mkdNolinks");
+    return isOn(store_, mkdNolinksBit);
 }
 bool Config::mkdNoimage() const {
-    return store_.getBoolean("mkdNoimage");
+    return isOn(store_, mkdNoimageBit);
 }
 bool Config::mkdNohtml() const {
-    return store_.getBoolean("mkdNohtml");
+    return isOn(store_, mkdNohtmlBit);
 }
 bool Config::mkdNopants() const {
-    return store_.getBoolean("mkdNopants");
+    return isOn(store_, mkdNopantsBit);
 }
 bool Config::mkdTagtext() const {
-    return store_.getBoolean("mkdTagtext");
+    return isOn(store_, mkdTagtextBit);
 }
 bool Config::mkdNoExt() const {
-    return store_.getBoolean("mkdNoExt");
+    return isOn(store_, mkdNoExtBit);
 }
 bool Config::mkdCdata() const {
-    return store_.getBoolean("mkdCdata");
+    return isOn(store_, mkdCdataBit);
 }
 bool Config::mkdStrict() const {
-    return store_.getBoolean("mkdStrict");
+    return isOn(store_, mkdStrictBit);
 }
 bool Config::mkdToc() const {
-    return store_.getBoolean("mkdToc");
+    return isOn(store_, mkdTocBit);
 }
 bool Config::mkdNoheader() const {
-    return store_.getBoolean("mkdNoheader");
+    return isOn(store_, mkdNoheaderBit);
 }
 bool Config::mkdTabstop() const {
-    return store_.getBoolean("mkdTabstop");
+    return isOn(store_, mkdTabstopBit);
 }
 
 std::uint32_t Config::flagMask() const {
     std::uint32_t flags = 0;
-    flags |= mkdNolinks() ? mkdNolinksBit : 0;
-    flags |= mkdNoimage() ? mkdNoimageBit : 0;
-    flags |= mkdNohtml() ? mkdNohtmlBit : 0;
-    flags |= mkdNopants() ? mkdNopantsBit : 0;
-    flags |= mkdTagtext() ? mkdTagtextBit : 0;
-    flags |= mkdNoExt() ? mkdNoExtBit : 0;
-    flags |= mkdCdata() ? mkdCdataBit : 0;
-    flags |= mkdStrict() ? mkdStrictBit : 0;
-    flags |= mkdToc() ? mkdTocBit : 0;
-    flags |= mkdNoheader() ? mkdNoheaderBit : 0;
-    flags |= mkdTabstop() ? mkdTabstopBit : 0;
+    for (const auto& row : vorn::text::markdown::engineSwitches) {
+        flags |= store_.getBoolean(std::string(row.key)) ? row.bit : 0;
+    }
     return flags;
 }
 

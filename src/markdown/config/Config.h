@@ -4,11 +4,12 @@
 // syntax documents.
 #pragma once
 
+#include "prefs/PreferenceStore.h"
+#include "vorn/text/markdown/EngineSwitches.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "prefs/PreferenceStore.h"
 
 namespace spdlog {
 class logger;
@@ -16,18 +17,18 @@ class logger;
 
 namespace markdown::config {
 
-// The engine flag word's bits, one per switch.
-inline constexpr std::uint32_t mkdNolinksBit = 0x1;
-inline constexpr std::uint32_t mkdNoimageBit = 0x2;
-inline constexpr std::uint32_t mkdNopantsBit = 0x4;
-inline constexpr std::uint32_t mkdNohtmlBit = 0x8;
-inline constexpr std::uint32_t mkdStrictBit = 0x10;
-inline constexpr std::uint32_t mkdTagtextBit = 0x20;
-inline constexpr std::uint32_t mkdNoExtBit = 0x40;
-inline constexpr std::uint32_t mkdCdataBit = 0x80;
-inline constexpr std::uint32_t mkdNoheaderBit = 0x100;
-inline constexpr std::uint32_t mkdTabstopBit = 0x200;
-inline constexpr std::uint32_t mkdTocBit = 0x1000;
+// The engine flag word's bits under the names of the settings.
+inline constexpr std::uint32_t mkdNolinksBit = vorn::text::markdown::flagNolinks;
+inline constexpr std::uint32_t mkdNoimageBit = vorn::text::markdown::flagNoimage;
+inline constexpr std::uint32_t mkdNopantsBit = vorn::text::markdown::flagNopants;
+inline constexpr std::uint32_t mkdNohtmlBit = vorn::text::markdown::flagNohtml;
+inline constexpr std::uint32_t mkdStrictBit = vorn::text::markdown::flagStrict;
+inline constexpr std::uint32_t mkdTagtextBit = vorn::text::markdown::flagTagtext;
+inline constexpr std::uint32_t mkdNoExtBit = vorn::text::markdown::flagNoExt;
+inline constexpr std::uint32_t mkdCdataBit = vorn::text::markdown::flagCdata;
+inline constexpr std::uint32_t mkdNoheaderBit = vorn::text::markdown::flagNoheader;
+inline constexpr std::uint32_t mkdTabstopBit = vorn::text::markdown::flagTabstop;
+inline constexpr std::uint32_t mkdTocBit = vorn::text::markdown::flagToc;
 
 class Config {
 public:

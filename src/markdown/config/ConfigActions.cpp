@@ -1,8 +1,8 @@
 // The actions of the settings store that take the user out of the program:
 // web pages, the syntax documents, and closing the main window.
-#include "markdown/Util.h"
 #include "markdown/config/Config.h"
 #include "markdown/window/MainWindow.h"
+#include "markdown/window/Report.h"
 #include "narv/sys/Shell.h"
 
 #include <filesystem>
@@ -42,7 +42,7 @@ void Config::showSyntax() {
     if (existsAt(text)) {
         narv::sys::shellOpen(text);
     }
-    waitPumping(syntaxPauseMs);
+    window::waitPumping(syntaxPauseMs);
     const std::string html = syntaxHtmlPath();
     if (existsAt(html)) {
         narv::sys::shellOpen(html);

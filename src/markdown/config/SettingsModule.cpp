@@ -3,6 +3,7 @@
 #include "markdown/config/Config.h"
 #include "markdown/config/LogFileSink.h"
 #include "narv/core/Exception.h"
+#include "narv/sys/FileError.h"
 #include "narv/sys/LogFile.h"
 
 #include <cstdint>
@@ -43,7 +44,7 @@ void createDataFolder() {
         error = std::make_error_code(std::errc::not_a_directory);
     }
     if (error) {
-        throw narv::core::IOException(folder + " :: " + error.message());
+        narv::sys::throwFileError(folder, error.value());
     }
 }
 

@@ -1,6 +1,5 @@
 #include "markdown/convert/Batch.h"
 
-#include "markdown/Util.h"
 #include "markdown/config/Config.h"
 #include "markdown/convert/Convert.h"
 #include "narv/core/Exception.h"
@@ -30,8 +29,6 @@ std::string readWhole(const std::string& path) {
 
 } // namespace
 
-Batch::Batch() : Batch(markdown::report) {}
-
 Batch::Batch(Reporter reporter) : reporter_(std::move(reporter)) {}
 
 std::string Batch::outputName(std::string_view name) {
@@ -60,7 +57,7 @@ void Batch::convertAll() {
     const std::string source = settings.sourceDirectory();
     const auto& files = scanner.sweep(source, true).files();
     if (files.empty()) {
-        reporter_("Fond Nothing in " + source, false, 1000);
+        reporter_("Fond Nothing in " + source, false, reportMilliseconds);
         return;
     }
 
@@ -107,20 +104,12 @@ void Batch::convertAll() {
         if (const auto written = narv::sys::identityOf(output)) {
             writtenFrom.emplace(*written, file.toString());
         }
-        reporter_("Saved to " + output, true, 1000);
+        reporter_("Saved to " + output, true, reportMilliseconds);
     }
 }
 
 bool Batch::run() {
-    try {
-        convertAll();
-        return true;
-    } catch (const std::exception& e) {
-        reporter_(std::string("onConvert catch Exception ") + e.what(), false, 1000);
-    } catch (...) {
-        reporter_("onConvert catch Exception unknown exception", false, 1000);
-    }
-    return false;
+    return runReporting([this] { convertAll(); }, "onConvert catch Exception ", reporter_);
 }
 
 } // namespace markdown::convert

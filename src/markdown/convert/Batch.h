@@ -14,8 +14,6 @@ namespace markdown::convert {
 
 class Batch {
 public:
-    // Reports through markdown::report.
-    Batch();
     explicit Batch(Reporter reporter);
     virtual ~Batch() = default;
 

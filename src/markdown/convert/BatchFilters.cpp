@@ -1,6 +1,5 @@
 #include "markdown/convert/BatchFilters.h"
 
-#include "markdown/Util.h"
 #include "markdown/config/Config.h"
 
 #include <limits>
@@ -42,10 +41,6 @@ std::optional<std::int64_t> minutesInTicks(std::string_view text) {
 
 } // namespace
 
-PathScan createScanner() {
-    return createScanner(markdown::report);
-}
-
 PathScan createScanner(const Reporter& reporter) {
     const auto& settings = markdown::config::config();
     return createScanner(settings.fileNameFilter(), settings.timeModifiedFilter(), reporter);
@@ -72,7 +67,7 @@ PathScan createScanner(std::string_view fileNameFilter, std::string_view timeMod
     }
     const auto ticks = minutesInTicks(filter.substr(1));
     if (!ticks) {
-        reporter("Invalid Time Modified Filter: " + std::string(filter), false, 1000);
+        reporter("Invalid Time Modified Filter: " + std::string(filter), false, reportMilliseconds);
     } else if (filter[0] == '<') {
         scanner.maxModifiedAge = *ticks;
     } else {

@@ -7,21 +7,13 @@
 // gets no age limit.
 #pragma once
 
+#include "markdown/convert/Reporter.h"
 #include "narv/io/PathScan.h"
 
-#include <cstdint>
-#include <functional>
-#include <string>
 #include <string_view>
 
 namespace markdown::convert {
 
-// Where status texts go: markdown::report, or a stand-in that runs without a
-// window. Same arguments and result as markdown::report.
-using Reporter = std::function<bool(const std::string& text, bool isInfo, std::uint32_t milliseconds)>;
-
-// The filters of the settings; reports through markdown::report.
-narv::io::PathScan createScanner();
 // The filters of the settings; reports through the reporter.
 narv::io::PathScan createScanner(const Reporter& reporter);
 // The given filter texts, trimmed as the settings give them. A minute count

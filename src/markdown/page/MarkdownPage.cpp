@@ -1,21 +1,22 @@
 #include "markdown/page/MarkdownPage.h"
 
-#include "markdown/Util.h"
 #include "markdown/config/Config.h"
 #include "markdown/config/ImageManager.h"
 #include "markdown/convert/Batch.h"
 #include "markdown/page/DisabledButton.h"
+#include "markdown/window/Report.h"
 #include "narv/core/Exception.h"
 #include "narv/sys/DirectoryListing.h"
 #include "prefs/BooleanFieldEditor.h"
 #include "prefs/DirectoryFieldEditor.h"
 #include "prefs/FileFieldEditor.h"
 #include "prefs/StringFieldEditor.h"
+#include "vorn/text/markdown/EngineSwitches.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -25,12 +26,8 @@ namespace {
 
 MarkdownPage* theBatchPage = nullptr;
 
-// Every status report of this page holds its handler this long (twice for
-// an error).
-constexpr std::uint32_t reportMilliseconds = 1000;
-
 bool reportError(const std::string& text) {
-    return report(text, false, reportMilliseconds);
+    return window::report(text, false, convert::reportMilliseconds);
 }
 
 // A file or a folder at the path, links followed.
@@ -87,30 +84,33 @@ void MarkdownPage::createFieldEditors() {
     addField(destinationDirectoryEditor_);
     templateFileEditor_ = new prefs::FileFieldEditor("templateFile", text("Template File:"), true, parent);
     addField(templateFileEditor_);
-    // The quotation marks of these two labels are U+201C and U+201D.
-    mkdNolinksEditor_ = new prefs::BooleanFieldEditor(
-        "mkdNolinks",
-        text("do not allow \xE2\x80\x9C<a\xE2\x80\x9D or expand \xE2\x80\x9C[ ][ ]\xE2\x80\x9D into a link"),
-        parent);
-    addField(mkdNolinksEditor_);
-    mkdNoimageEditor_ =
-        new prefs::BooleanFieldEditor("mkdNoimage",
-                                      text("do not allow \xE2\x80\x9C<img\xE2\x80\x9D or expand "
-                                           "\xE2\x80\x9C![ ][ ]\xE2\x80\x9D into an IMG tag"),
-                                      parent);
-    addField(mkdNoimageEditor_);
-    mkdNopantsEditor_ =
-        new prefs::BooleanFieldEditor("mkdNopants", text("disable SmartyPants processing"), parent);
-    addField(mkdNopantsEditor_);
-    mkdTocEditor_ = new prefs::BooleanFieldEditor(
-        "mkdToc",
-        text("Generate table-of-contents headers (each generated <h1>, <h2>, etc will include a id=\"name\" "
-             "argument.)"),
-        parent);
-    addField(mkdTocEditor_);
-    mkdNoheaderEditor_ = new prefs::BooleanFieldEditor(
-        "mkdNoheader", text("do not process the document header, but treat it like regular text"), parent);
-    addField(mkdNoheaderEditor_);
+    for (const auto& row : vorn::text::markdown::engineSwitches) {
+        if (!row.label.empty()) {
+            prefs::BooleanFieldEditor*& editor = switchEditor(row.bit);
+            editor = new prefs::BooleanFieldEditor(
+                std::string(row.key),
+                QString::fromUtf8(row.label.data(), static_cast<qsizetype>(row.label.size())), parent);
+            addField(editor);
+        }
+    }
+}
+
+prefs::BooleanFieldEditor*& MarkdownPage::switchEditor(std::uint32_t bit) {
+    using namespace vorn::text::markdown;
+    switch (bit) {
+    case flagNolinks:
+        return mkdNolinksEditor_;
+    case flagNoimage:
+        return mkdNoimageEditor_;
+    case flagNopants:
+        return mkdNopantsEditor_;
+    case flagToc:
+        return mkdTocEditor_;
+    case flagNoheader:
+        return mkdNoheaderEditor_;
+    default:
+        throw std::logic_error("the batch page has no check box for this switch");
+    }
 }
 
 void MarkdownPage::contributeButtons(QWidget* buttonRow) {
@@ -153,7 +153,7 @@ bool MarkdownPage::validate() {
 }
 
 void MarkdownPage::convertAll() {
-    convert::Batch batch(&markdown::report);
+    convert::Batch batch(&window::report);
     batch.convertAll();
 }
 
@@ -164,13 +164,7 @@ void MarkdownPage::onConvert() {
     if (!validate()) {
         return;
     }
-    try {
-        convertAll();
-    } catch (const std::exception& e) {
-        reportError(std::string("onConvert catch Exception ") + e.what());
-    } catch (...) {
-        reportError("onConvert catch Exception unknown exception");
-    }
+    convert::runReporting([this] { convertAll(); }, "onConvert catch Exception ", &window::report);
 }
 
 } // namespace markdown::page

@@ -11,6 +11,7 @@
 #include "prefs/FieldEditorPreferencePage.h"
 
 #include <QSize>
+#include <cstdint>
 
 class QPushButton;
 
@@ -54,6 +55,9 @@ protected:
     void createFieldEditors() override;
 
 private:
+    // The member that holds the check box of the switch's bit.
+    prefs::BooleanFieldEditor*& switchEditor(std::uint32_t bit);
+
     prefs::DirectoryFieldEditor* sourceDirectoryEditor_ = nullptr;
     prefs::StringFieldEditor* fileNameFilterEditor_ = nullptr;
     prefs::StringFieldEditor* timeModifiedFilterEditor_ = nullptr;

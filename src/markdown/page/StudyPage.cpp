@@ -1,12 +1,13 @@
 #include "markdown/page/StudyPage.h"
 
-#include "markdown/Util.h"
 #include "markdown/config/Config.h"
 #include "markdown/config/ImageManager.h"
 #include "markdown/convert/Convert.h"
+#include "markdown/convert/Reporter.h"
 #include "markdown/page/DisabledButton.h"
 #include "markdown/page/MarkdownPage.h"
 #include "markdown/page/SyntaxGuide.h"
+#include "markdown/window/Report.h"
 #include "narv/text/Trim.h"
 #include "vorn/text/markdown/Markdown.h"
 
@@ -19,13 +20,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
-#include <exception>
 
 namespace markdown::page {
 
 namespace {
 
-constexpr std::uint32_t reportMilliseconds = 1000;
+using convert::reportMilliseconds;
+using window::report;
 
 std::string trimmed(const std::string& text) { return std::string(narv::text::trim(text)); }
 
@@ -137,24 +138,22 @@ void StudyPage::onConvert() {
     // The batch page's switches, applied or not, govern this conversion.
     performOk();
     const DisabledButton disabled(convertButton_);
-    try {
-        const std::string source = trimmed(textOf(sourceText_));
-        if (source.empty()) {
-            report("Source is empty", false, reportMilliseconds);
-            return;
-        }
-        const std::string html = convert::convertDocument(source, std::string());
-        if (!html.empty()) {
-            resultText_->setPlainText(QString::fromStdString(html));
-            copyButton_->setEnabled(true);
-        } else {
-            copyButton_->setEnabled(false);
-        }
-    } catch (const std::exception& e) {
-        report(std::string("onConvert catch ") + e.what(), false, reportMilliseconds);
-    } catch (...) {
-        report("onConvert catch unknown exception", false, reportMilliseconds);
-    }
+    convert::runReporting(
+        [this] {
+            const std::string source = trimmed(textOf(sourceText_));
+            if (source.empty()) {
+                report("Source is empty", false, reportMilliseconds);
+                return;
+            }
+            const std::string html = convert::convertDocument(source, std::string());
+            if (!html.empty()) {
+                resultText_->setPlainText(QString::fromStdString(html));
+                copyButton_->setEnabled(true);
+            } else {
+                copyButton_->setEnabled(false);
+            }
+        },
+        "onConvert catch ", report);
 }
 
 void StudyPage::onHelp() {
@@ -175,15 +174,13 @@ void StudyPage::onCopy() {
 void textToClipboard(const std::string& text) {
     // Qt's one clipboard of the process, made on first use.
     QClipboard* clipboard = QGuiApplication::clipboard();
-    try {
-        if (!text.empty()) {
-            clipboard->setText(QString::fromStdString(text), QClipboard::Clipboard);
-        }
-    } catch (const std::exception& e) {
-        report(std::string("textToClipboard catch ") + e.what(), false, reportMilliseconds);
-    } catch (...) {
-        report("textToClipboard catch unknown exception", false, reportMilliseconds);
-    }
+    convert::runReporting(
+        [&] {
+            if (!text.empty()) {
+                clipboard->setText(QString::fromStdString(text), QClipboard::Clipboard);
+            }
+        },
+        "textToClipboard catch ", report);
 }
 
 } // namespace markdown::page

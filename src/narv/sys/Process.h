@@ -8,22 +8,13 @@
 // own time, and the outer one then runs on until its own time has passed.
 #pragma once
 
+// The top-level window a wait watches, ShellHandle: the wait ends early once
+// it is gone (Win32: an HWND; Linux: a QWidget).
+#include "narv/sys/Platform.h"
+
 #include <cstdint>
 
-#ifdef _WIN32
-struct HWND__;
-#else
-class QWidget;
-#endif
-
 namespace narv::sys {
-
-// The top-level window a wait watches: the wait ends early once it is gone.
-#ifdef _WIN32
-using ShellHandle = HWND__*;
-#else
-using ShellHandle = QWidget*;
-#endif
 
 // Dispatches every pending message; true when the queue is empty, false
 // after a quit message was taken and dispatched.

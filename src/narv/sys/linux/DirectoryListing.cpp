@@ -1,6 +1,6 @@
 #include "narv/sys/DirectoryListing.h"
 
-#include "narv/core/Exception.h"
+#include "narv/sys/FileError.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace narv::sys {
@@ -21,10 +20,6 @@ constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 std::int64_t toTicks(std::int64_t seconds, std::int64_t nanoseconds) {
     return unixEpochInTicks + seconds * ticksPerSecond + nanoseconds / 100;
-}
-
-std::string reason(int error) {
-    return std::generic_category().message(error);
 }
 
 // Opens a folder by a path of any length. A path the kernel would refuse as
@@ -142,7 +137,7 @@ bool DirectoryListing::next(ListedEntry& entry) {
         const dirent* found = ::readdir(handle_->dir);
         if (found == nullptr) {
             if (errno != 0) {
-                throw core::IOException(path_ + " :: " + reason(errno));
+                throwFileError(path_, errno);
             }
             return false;
         }
@@ -183,7 +178,7 @@ FileStatus DirectoryListing::statusOf(std::string_view name, const std::string& 
                             : ::statx(AT_FDCWD, entryPath.c_str(), AT_STATX_SYNC_AS_STAT,
                                       STATX_BASIC_STATS | STATX_BTIME, &st);
     if (rc != 0) {
-        throw core::IOException(entryPath + " :: " + reason(errno));
+        throwFileError(entryPath, errno);
     }
     FileStatus status;
     status.size = st.stx_size;

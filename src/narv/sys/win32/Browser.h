@@ -10,6 +10,13 @@ namespace narv::sys::win32 {
 
 class RegistryKey;
 
+// A browser program: Internet Explorer at its usual place on drive C: or
+// D:, else the program named by HKEY_CLASSES_ROOT\HTTP\shell\open\command
+// when that value is just a path (quoted or not) that exists; else empty.
+// Raises RegistryException when access to that key is denied.
+// (Linux opens addresses with xdg-open and needs no lookup.)
+std::string findBrowser();
+
 // The first of the fixed paths that exists as a file or folder; else the
 // default value of the command key below the root, when that value with its
 // surrounding double quotes removed exists; else empty.

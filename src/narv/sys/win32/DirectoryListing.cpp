@@ -1,7 +1,6 @@
 #include "narv/sys/DirectoryListing.h"
 
-#include "narv/core/Exception.h"
-#include "narv/sys/win32/SystemMessage.h"
+#include "narv/sys/FileError.h"
 #include "narv/sys/win32/Wide.h"
 #include "narv/text/convert/Utf.h"
 
@@ -125,7 +124,7 @@ bool DirectoryListing::next(ListedEntry& entry) {
             if (error == ERROR_NO_MORE_FILES) {
                 return false;
             }
-            throw core::IOException(path_ + " :: " + win32::systemMessage(error));
+            throwFileError(path_, static_cast<long>(error));
         }
         h.pending = false;
         const DWORD attributes = h.data.dwFileAttributes;
@@ -148,7 +147,7 @@ FileStatus DirectoryListing::statusOf(std::string_view, const std::string& entry
     WIN32_FILE_ATTRIBUTE_DATA info{};
     if (!::GetFileAttributesExW(wide(name), GetFileExInfoStandard, &info)) {
         const DWORD error = ::GetLastError();
-        throw core::IOException(entryPath + " :: " + win32::systemMessage(error));
+        throwFileError(entryPath, static_cast<long>(error));
     }
     FileStatus status;
     status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;

@@ -1,4 +1,3 @@
-#include "narv/sys/SpecialPath.h"
 #include "narv/sys/win32/Browser.h"
 #include "narv/sys/win32/Registry.h"
 #include "narv/text/convert/Utf.h"
@@ -39,7 +38,7 @@ std::string win32::findBrowserAmong(const std::vector<std::string>& fixedPaths, 
     return !command.empty() && exists(command) ? command : std::string();
 }
 
-std::string findBrowser() {
+std::string win32::findBrowser() {
     return win32::findBrowserAmong({"C:\\Program Files\\Internet Explorer\\IEXPLORE.EXE",
                                     "D:\\Program Files\\Internet Explorer\\IEXPLORE.EXE"},
                                    win32::classesRoot(), "HTTP\\shell\\open\\command");

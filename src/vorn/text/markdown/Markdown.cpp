@@ -1,5 +1,6 @@
 #include "vorn/text/markdown/Markdown.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -58,25 +59,51 @@ std::size_t stackFor(std::size_t textBytes) {
 
 } // namespace
 
+namespace {
+
+// The installed engine's flag for a switch. discount 2 renumbered the flags
+// above 0x80 and emits id attributes on the headings of a table of contents
+// only with MKD_IDANCHOR.
+constexpr mkd_flag_t engineFlagOf(std::uint32_t bit) noexcept {
+    switch (bit) {
+    case flagNolinks:
+        return MKD_NOLINKS;
+    case flagNoimage:
+        return MKD_NOIMAGE;
+    case flagNopants:
+        return MKD_NOPANTS;
+    case flagNohtml:
+        return MKD_NOHTML;
+    case flagStrict:
+        return MKD_STRICT;
+    case flagTagtext:
+        return MKD_TAGTEXT;
+    case flagNoExt:
+        return MKD_NO_EXT;
+    case flagCdata:
+        return MKD_CDATA;
+    case flagNoheader:
+        return MKD_NOHEADER;
+    case flagTabstop:
+        return MKD_TABSTOP;
+    case flagToc:
+        return MKD_TOC | MKD_IDANCHOR;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+static_assert(std::all_of(engineSwitches.begin(), engineSwitches.end(),
+                          [](const EngineSwitch& row) { return engineFlagOf(row.bit) != 0; }),
+              "every engine switch has a flag of the engine");
+
 std::uint32_t engineFlags(std::uint32_t flags) noexcept {
-    struct Bit {
-        std::uint32_t word;
-        mkd_flag_t engine;
-    };
-    // discount 2 renumbered the flags above 0x80 and emits id attributes on
-    // the headings of a table of contents only with MKD_IDANCHOR.
-    static constexpr Bit bits[] = {
-        {flagNolinks, MKD_NOLINKS},        {flagNoimage, MKD_NOIMAGE},
-        {flagNopants, MKD_NOPANTS},        {flagNohtml, MKD_NOHTML},
-        {flagStrict, MKD_STRICT},          {flagTagtext, MKD_TAGTEXT},
-        {flagNoExt, MKD_NO_EXT},           {flagCdata, MKD_CDATA},
-        {flagNoheader, MKD_NOHEADER},      {flagTabstop, MKD_TABSTOP},
-        {flagToc, MKD_TOC | MKD_IDANCHOR},
-    };
     std::uint32_t engine = 0;
-    for (const Bit& bit : bits) {
-        if ((flags & bit.word) != 0) {
-            engine |= bit.engine;
+    for (const EngineSwitch& row : engineSwitches) {
+        if ((flags & row.bit) != 0) {
+            engine |= engineFlagOf(row.bit);
         }
     }
     return engine;

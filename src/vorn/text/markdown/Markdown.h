@@ -6,6 +6,7 @@
 #pragma once
 
 #include "narv/core/Exception.h"
+#include "vorn/text/markdown/EngineSwitches.h"
 #include "vorn/text/markdown/EngineThread.h"
 
 #include <cstddef>
@@ -25,19 +26,6 @@ public:
                                std::source_location where = std::source_location::current())
         : TextException(std::move(message), where) {}
 };
-
-// Bits of the flag word that the binding knows. No other bit is ever set.
-inline constexpr std::uint32_t flagNolinks = 0x1;
-inline constexpr std::uint32_t flagNoimage = 0x2;
-inline constexpr std::uint32_t flagNopants = 0x4;
-inline constexpr std::uint32_t flagNohtml = 0x8;
-inline constexpr std::uint32_t flagStrict = 0x10;
-inline constexpr std::uint32_t flagTagtext = 0x20;
-inline constexpr std::uint32_t flagNoExt = 0x40;
-inline constexpr std::uint32_t flagCdata = 0x80;
-inline constexpr std::uint32_t flagNoheader = 0x100;
-inline constexpr std::uint32_t flagTabstop = 0x200;
-inline constexpr std::uint32_t flagToc = 0x1000;
 
 // The installed engine's flags for a flag word: each known bit becomes the
 // engine flag of the same name (a table of contents also asks for id

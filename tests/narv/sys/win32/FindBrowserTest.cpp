@@ -118,5 +118,5 @@ TEST(FindBrowserTest, InternetExplorerAtItsUsualPlaceComesFirst) {
     if (GetFileAttributesW(wide(usual).c_str()) == INVALID_FILE_ATTRIBUTES) {
         GTEST_SKIP() << "no Internet Explorer on drive C:";
     }
-    EXPECT_EQ(narv::sys::findBrowser(), usual);
+    EXPECT_EQ(narv::sys::win32::findBrowser(), usual);
 }

@@ -3,6 +3,7 @@
 #include "narv/core/Exception.h"
 #include "narv/core/RegistryException.h"
 #include "narv/sys/SpecialPath.h"
+#include "narv/sys/win32/ShellFolder.h"
 #include "narv/sys/win32/SystemMessage.h"
 #include "narv/text/convert/Utf.h"
 
@@ -313,5 +314,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RegistryError>& row) { return std::string(row.param.name); });
 
 TEST(ShellFolderTest, AMissingValueGivesEmptyText) {
-    EXPECT_EQ(narv::sys::shellFolder("Pellora no such folder"), "");
+    EXPECT_EQ(narv::sys::win32::shellFolder("Pellora no such folder"), "");
 }

@@ -1,15 +1,12 @@
-// The shell's ShellExecuteW with UTF-8 texts (Win32 only: Linux opens
-// through narv/sys/Shell.h alone).
+// The shell's ShellExecuteW with UTF-8 texts.
 #pragma once
-
-#ifdef _WIN32
 
 #include <cstdint>
 #include <string>
 
 struct HWND__;
 
-namespace narv::sys {
+namespace narv::sys::win32 {
 
 // ShellExecuteW(window, operation, file, parameters, directory, show) and
 // its result (above 32 on success). An empty text reaches the shell as no
@@ -17,6 +14,4 @@ namespace narv::sys {
 std::intptr_t shellExecute(HWND__* window, const std::string& operation, const std::string& file,
                            const std::string& parameters, const std::string& directory, std::int32_t show);
 
-} // namespace narv::sys
-
-#endif
+} // namespace narv::sys::win32

@@ -1,4 +1,4 @@
-#include "markdown/Util.h"
+#include "markdown/window/Report.h"
 
 #include "markdown/config/Config.h"
 #include "markdown/window/MainWindow.h"
@@ -20,8 +20,8 @@
 
 namespace {
 
-using markdown::report;
 using markdown::window::MainWindow;
+using markdown::window::report;
 
 class ReportPage : public prefs::PreferencePage {
 protected:
