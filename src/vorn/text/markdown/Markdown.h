@@ -17,8 +17,6 @@
 
 namespace vorn::text::markdown {
 
-inline constexpr std::size_t maxTextBytes = std::size_t{1} << 27;
-
 // The one error of the binding; its message starts with the binding's
 // class name "vorn.text.markdown.Markdown.Markdown" and a blank.
 class MarkdownException : public narv::core::TextException {
