@@ -98,9 +98,10 @@ struct Markdown::Document {
     // What the last read gave.
     int result = 0;
     char* bytes = nullptr;
-    // A table of contents made with the first body, for the toc() that
-    // follows it: one call fewer to wait for.
     bool unread = true;
+    // A table of contents made with the first body, for the toc() that
+    // follows it: one call fewer to wait for. The engine's memory, freed
+    // here.
     bool tocReady = false;
     int tocResult = 0;
     char* tocBytes = nullptr;
@@ -165,6 +166,10 @@ struct Markdown::Document {
         if (d.document != nullptr) {
             mkd_cleanup(d.document);
             d.document = nullptr;
+        }
+        if (d.tocReady) {
+            std::free(d.tocBytes);
+            d.tocReady = false;
         }
         std::string().swap(d.text);
     }
@@ -305,9 +310,9 @@ std::optional<std::string> Markdown::toc() {
     compile();
     if (document_->tocReady) {
         document_->tocReady = false;
-        auto t = copyOf(document_->tocBytes, document_->tocResult);
+        std::optional<std::string> table = copyOf(document_->tocBytes, document_->tocResult);
         std::free(document_->tocBytes);
-        return t;
+        return table;
     }
     onEngine(Document::toc);
     return copyOf(document_->bytes, document_->result);
