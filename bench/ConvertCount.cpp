@@ -1,8 +1,8 @@
 // One side of ConvertBench on its own, for a count of instructions under
 // valgrind --tool=callgrind (which a busy machine does not disturb, unlike
 // a clock), or both sides alternating on one set for a quick look:
-//   ConvertCount convert|bare [corpus|50000|heading] [passes]
-//   ConvertCount time [corpus|50000|heading] [rounds]
+//   ConvertCount convert|bare [corpus|50000|heading|small] [passes]
+//   ConvertCount time [corpus|50000|heading|small] [rounds]
 // convertDocument's count less the bare engine's is what the conversion
 // adds to the engine; callgrind_annotate --inclusive=yes tells where.
 #include "BenchCorpus.h"
@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
             texts.push_back(bench::concatenated(corpus, 50'001, 0));
         } else if (set == "heading") {
             texts.push_back(bench::headingHeavy(10'000));
+        } else if (set == "small") {
+            texts.assign(1000, corpus.front().text.substr(0, 1000));
         } else {
             for (const bench::Document& document : corpus) {
                 texts.push_back(document.text);
