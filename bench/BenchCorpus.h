@@ -8,6 +8,7 @@
 // refuses (nested too deeply, too many lines) and empty ones are left out.
 #pragma once
 
+#include "markdown/config/Config.h"
 #include "narv/io/PathScan.h"
 #include "narv/sys/LargeStack.h"
 #include "vorn/text/markdown/Markdown.h"
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -210,5 +212,60 @@ private:
     MMIOT* doc_ = nullptr;
     char* toc_ = nullptr;
 };
+
+// Like the program's default template: every macro once.
+inline const std::string documentTemplate =
+    "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"generator\" content=\"%%generator\">\n"
+    "<meta name=\"author\" content=\"%%author\">\n"
+    "<meta name=\"date\" content=\"%%date\">\n<title>%%title</title>\n</head>\n"
+    "<body>\n%%toc\n%%body\n</body>\n</html>\n";
+
+// The program's settings, the defaults (the table of contents on), from a
+// scratch data folder that lives as long as this object.
+class ScratchSettings {
+public:
+    ScratchSettings() {
+        if (mkdtemp(folder_) == nullptr) {
+            throw std::runtime_error("cannot make a scratch data folder");
+        }
+        setenv("XDG_DATA_HOME", folder_, 1);
+        markdown::config::initSettingsModule();
+        const std::uint32_t flags = markdown::config::config().flagMask();
+        toc = (flags & markdown::config::mkdTocBit) != 0;
+        headers = (flags & markdown::config::mkdNoheaderBit) == 0;
+        engineFlags = vorn::text::markdown::engineFlags(flags);
+    }
+    ~ScratchSettings() {
+        markdown::config::closeSettingsModule();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    ScratchSettings(const ScratchSettings&) = delete;
+    ScratchSettings& operator=(const ScratchSettings&) = delete;
+
+    std::string folder() const { return folder_; }
+
+    bool toc = false;
+    bool headers = true;
+    std::uint32_t engineFlags = 0;
+
+private:
+    char folder_[32] = "/tmp/convert-bench-XXXXXX";
+};
+
+// What the binding asks of the engine for one conversion with the
+// template: read, compile, body, the three header lines, the table.
+inline std::size_t bareConversion(const std::string& text, const ScratchSettings& settings) {
+    BareDocument doc(text, settings.engineFlags);
+    std::size_t total = doc.body().size();
+    if (settings.headers) {
+        total += doc.title().size() + doc.date().size() + doc.author().size();
+    }
+    if (settings.toc) {
+        total += doc.toc().size();
+    }
+    return total;
+}
 
 } // namespace bench

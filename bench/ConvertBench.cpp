@@ -29,27 +29,6 @@ constexpr int largeRounds = 7;
 constexpr double corpusGoal = 1.05;
 constexpr double documentGoal = 1.10;
 
-// Like the program's default template.
-const std::string templateText = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                                 "<meta name=\"generator\" content=\"%%generator\">\n"
-                                 "<meta name=\"author\" content=\"%%author\">\n"
-                                 "<meta name=\"date\" content=\"%%date\">\n<title>%%title</title>\n</head>\n"
-                                 "<body>\n%%toc\n%%body\n</body>\n</html>\n";
-
-// What the binding asks of the engine for one conversion with this
-// template: read, compile, body, the three header lines, the table.
-std::size_t bare(const std::string& text, std::uint32_t engineFlags, bool headers, bool toc) {
-    bench::BareDocument doc(text, engineFlags);
-    std::size_t total = doc.body().size();
-    if (headers) {
-        total += doc.title().size() + doc.date().size() + doc.author().size();
-    }
-    if (toc) {
-        total += doc.toc().size();
-    }
-    return total;
-}
-
 struct Set {
     std::string name;
     std::vector<std::string> texts;
@@ -58,7 +37,7 @@ struct Set {
 };
 
 // True when the set met its goal.
-bool measure(const Set& set, std::uint32_t engineFlags, bool headers, bool toc) {
+bool measure(const Set& set, const bench::ScratchSettings& settings) {
     std::size_t bytes = 0;
     std::size_t lines = 0;
     for (const std::string& text : set.texts) {
@@ -70,12 +49,12 @@ bool measure(const Set& set, std::uint32_t engineFlags, bool headers, bool toc) 
         set.rounds,
         [&] {
             for (const std::string& text : set.texts) {
-                sink += markdown::convert::convertDocument(text, templateText).size();
+                sink += markdown::convert::convertDocument(text, bench::documentTemplate).size();
             }
         },
         [&] {
             for (const std::string& text : set.texts) {
-                sink += bare(text, engineFlags, headers, toc);
+                sink += bench::bareConversion(text, settings);
             }
         });
     std::printf("%s: %zu texts, %zu KiB, %zu lines\n", set.name.c_str(), set.texts.size(), bytes / 1024,
@@ -90,21 +69,8 @@ bool measure(const Set& set, std::uint32_t engineFlags, bool headers, bool toc) 
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : defaultRounds;
-    char scratch[] = "/tmp/convert-bench-XXXXXX";
-    if (mkdtemp(scratch) == nullptr) {
-        std::cerr << "cannot make a scratch data folder\n";
-        return 1;
-    }
-    setenv("XDG_DATA_HOME", scratch, 1);
-    markdown::config::initSettingsModule();
-
-    const std::uint32_t flags = markdown::config::config().flagMask();
-    const bool toc = (flags & markdown::config::mkdTocBit) != 0;
-    const bool headers = (flags & markdown::config::mkdNoheaderBit) == 0;
-    const std::uint32_t engineFlags = vorn::text::markdown::engineFlags(flags);
-
-    int status = 0;
     try {
+        const bench::ScratchSettings settings;
         const std::vector<bench::Document> corpus = bench::realDocuments();
         std::vector<std::string> texts;
         for (const bench::Document& document : corpus) {
@@ -120,18 +86,14 @@ int main(int argc, char** argv) {
         bool allMet = true;
         bench::onLargeStack([&] {
             for (const Set& set : sets) {
-                allMet = measure(set, engineFlags, headers, toc) && allMet;
+                allMet = measure(set, settings) && allMet;
                 std::fflush(stdout);
             }
         });
         std::printf("goals %s\n", allMet ? "all met" : "not all met (or no verdict)");
     } catch (const std::exception& e) {
         std::cerr << "ConvertBench: " << e.what() << "\n";
-        status = 1;
+        return 1;
     }
-
-    markdown::config::closeSettingsModule();
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-    return status;
+    return 0;
 }

@@ -79,9 +79,12 @@ void Batch::convertAll() {
 
     // Each output of this batch, whatever path leads to it, and its source.
     std::map<narv::sys::FileIdentity, std::string> writtenFrom;
+    // One buffer for the texts and one for the outputs, for all files.
+    std::string text;
+    std::string html;
     for (const auto& file : files) {
-        const std::string text = readWhole(file.toString());
-        const std::string html = convertDocument(text, templateText);
+        narv::sys::readRegularFile(file.toString(), vorn::text::markdown::maxTextBytes, text);
+        convertDocument(text, templateText, html);
         const std::string destination = settings.destinationDirectory();
         if (destination.empty()) {
             throw IOException("Destination Directory is required but not discoreved");

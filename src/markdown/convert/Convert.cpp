@@ -4,6 +4,8 @@
 #include "markdown/convert/GuardedSubstitution.h"
 #include "vorn/text/markdown/Markdown.h"
 
+#include <vector>
+
 namespace markdown::convert {
 
 int appendPiece(std::string& output, std::string_view piece) {
@@ -24,6 +26,12 @@ std::string substituteMacro(std::string_view source, std::string_view macro, std
 }
 
 std::string convertDocument(const std::string& text, const std::string& templateText) {
+    std::string output;
+    convertDocument(text, templateText, output);
+    return output;
+}
+
+void convertDocument(std::string_view text, std::string_view templateText, std::string& output) {
     config::Config& settings = config::config();
     std::uint32_t flags = settings.flagMask();
 
@@ -31,25 +39,28 @@ std::string convertDocument(const std::string& text, const std::string& template
     // engine gives the headings no id attributes.
     bool tocWanted = false;
     if (settings.mkdToc()) {
-        tocWanted = text.find(tocMacro) != std::string::npos ||
-                    (!templateText.empty() && templateText.find(tocMacro) != std::string::npos);
+        tocWanted = text.find(tocMacro) != std::string_view::npos ||
+                    (!templateText.empty() && templateText.find(tocMacro) != std::string_view::npos);
         if (!tocWanted) {
             flags &= ~config::mkdTocBit;
         }
     }
 
+    // The body, the header lines and the table of contents are read where
+    // the engine keeps them; the passes work over views of them and of the
+    // template, and the output is built once, at the end.
     vorn::text::markdown::Markdown engine(text, flags);
-    const std::string body = engine.body().value_or(std::string());
+    const std::string_view body = engine.bodyView().value_or(std::string_view());
     const std::string_view title = engine.title().value_or(std::string_view());
     const std::string_view date = engine.date().value_or(std::string_view());
     const std::string_view author = engine.author().value_or(std::string_view());
 
-    std::string result = templateText.empty() ? body : templateText;
-    const auto substitute = [&result](std::string_view macro, std::string_view replacement) {
-        // Without an occurrence the pass would only copy the result.
-        if (result.find(macro) != std::string::npos) {
-            result = substituteMacro(result, macro, replacement, noGuard, noGuard, backquote, backquote);
-        }
+    std::vector<std::string_view> pieces{templateText.empty() ? body : templateText};
+    std::vector<std::string_view> passed;
+    const auto substitute = [&](std::string_view macro, std::string_view replacement) {
+        const GuardedSubstitution walk({}, replacement, macro, noGuard, noGuard, backquote, backquote);
+        walk.substituteInPieces(pieces, passed);
+        pieces.swap(passed);
     };
     substitute(bodyMacro, body);
     if (!settings.mkdNoheader()) {
@@ -57,11 +68,23 @@ std::string convertDocument(const std::string& text, const std::string& template
         substitute(dateMacro, date);
         substitute(authorMacro, author);
     }
+    std::string toc;
     if (settings.mkdToc() && tocWanted) {
-        substitute(tocMacro, engine.toc().value_or(std::string()));
+        toc = engine.toc().value_or(std::string());
+        substitute(tocMacro, toc);
     }
-    substitute(generatorMacro, config::generatorText());
-    return result;
+    const std::string generator = config::generatorText();
+    substitute(generatorMacro, generator);
+
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    output.clear();
+    output.reserve(size);
+    for (const std::string_view piece : pieces) {
+        output.append(piece);
+    }
 }
 
 } // namespace markdown::convert

@@ -22,6 +22,9 @@ inline constexpr int backquote = '`';
 // template's macros; an empty template makes the body its own template.
 // Raises what the engine binding raises (MarkdownException).
 std::string convertDocument(const std::string& text, const std::string& templateText);
+// The same into output, whose memory is reused: a batch converts all its
+// documents into one buffer.
+void convertDocument(std::string_view text, std::string_view templateText, std::string& output);
 
 // The source with every occurrence of the macro that the guards accept
 // replaced, in one left-to-right pass; a replaced text is not searched

@@ -1,5 +1,8 @@
 #include "markdown/convert/GuardedSubstitution.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace markdown::convert {
 
 namespace {
@@ -19,20 +22,21 @@ GuardedSubstitution::GuardedSubstitution(std::string_view source, std::string_vi
 
 bool GuardedSubstitution::accepts(std::size_t pos) const noexcept {
     const std::size_t after = pos + macro_.size();
-    const bool hasBefore = pos > 0;
-    const bool hasAfter = after < source_.size();
-    const auto byteBefore = [&] { return static_cast<std::uint8_t>(source_[pos - 1]); };
-    const auto byteAfter = [&] { return static_cast<std::uint8_t>(source_[after]); };
-    if (requiredBefore_ != unused && !(hasBefore && byteBefore() == requiredBefore_)) {
+    return acceptsNeighbours(pos > 0 ? static_cast<std::uint8_t>(source_[pos - 1]) : noGuard,
+                             after < source_.size() ? static_cast<std::uint8_t>(source_[after]) : noGuard);
+}
+
+bool GuardedSubstitution::acceptsNeighbours(int before, int after) const noexcept {
+    if (requiredBefore_ != unused && before != requiredBefore_) {
         return false;
     }
-    if (requiredAfter_ != unused && !(hasAfter && byteAfter() == requiredAfter_)) {
+    if (requiredAfter_ != unused && after != requiredAfter_) {
         return false;
     }
-    if (forbiddenBefore_ != unused && hasBefore && byteBefore() == forbiddenBefore_) {
+    if (forbiddenBefore_ != unused && before == forbiddenBefore_) {
         return false;
     }
-    if (forbiddenAfter_ != unused && hasAfter && byteAfter() == forbiddenAfter_) {
+    if (forbiddenAfter_ != unused && after == forbiddenAfter_) {
         return false;
     }
     return true;
@@ -54,6 +58,122 @@ int GuardedSubstitution::forEachPiece(const std::function<int(std::string_view)>
         pos = found + macro_.size();
     }
     return consumer(source_.substr(pos));
+}
+
+} // namespace markdown::convert
+
+namespace markdown::convert {
+
+namespace {
+
+// A place in a text held in pieces: a piece and an offset in it (at most
+// its size).
+struct Place {
+    std::size_t piece;
+    std::size_t offset;
+};
+
+using Pieces = std::vector<std::string_view>;
+
+// The byte before the place, or noGuard at the start of the text.
+int byteBefore(const Pieces& pieces, Place at) {
+    if (at.offset > 0) {
+        return static_cast<std::uint8_t>(pieces[at.piece][at.offset - 1]);
+    }
+    for (std::size_t piece = at.piece; piece-- > 0;) {
+        if (!pieces[piece].empty()) {
+            return static_cast<std::uint8_t>(pieces[piece].back());
+        }
+    }
+    return noGuard;
+}
+
+// The byte at the place, or noGuard at the end of the text.
+int byteAt(const Pieces& pieces, Place at) {
+    if (at.offset < pieces[at.piece].size()) {
+        return static_cast<std::uint8_t>(pieces[at.piece][at.offset]);
+    }
+    for (std::size_t piece = at.piece + 1; piece < pieces.size(); ++piece) {
+        if (!pieces[piece].empty()) {
+            return static_cast<std::uint8_t>(pieces[piece].front());
+        }
+    }
+    return noGuard;
+}
+
+// Where an occurrence of the macro starting at the place ends, when the
+// bytes there (across borders) are the macro's.
+std::optional<Place> occurrenceEnd(const Pieces& pieces, Place at, std::string_view macro) {
+    for (const char byte : macro) {
+        while (at.offset == pieces[at.piece].size()) {
+            if (++at.piece == pieces.size()) {
+                return std::nullopt;
+            }
+            at.offset = 0;
+        }
+        if (pieces[at.piece][at.offset] != byte) {
+            return std::nullopt;
+        }
+        ++at.offset;
+    }
+    return at;
+}
+
+// Appends the text between two places.
+void appendBetween(const Pieces& pieces, Place from, Place to, Pieces& into) {
+    for (; from.piece < to.piece; ++from.piece, from.offset = 0) {
+        if (from.offset < pieces[from.piece].size()) {
+            into.push_back(pieces[from.piece].substr(from.offset));
+        }
+    }
+    if (from.offset < to.offset) {
+        into.push_back(pieces[to.piece].substr(from.offset, to.offset - from.offset));
+    }
+}
+
+} // namespace
+
+void GuardedSubstitution::substituteInPieces(const Pieces& source, Pieces& into) const {
+    into.clear();
+    if (macro_.empty() || source.empty()) {
+        into = source;
+        return;
+    }
+    Place written{0, 0}; // the start of what is not yet in into
+    Place at{0, 0};      // where the search goes on
+    while (at.piece < source.size()) {
+        const std::string_view piece = source[at.piece];
+        // An occurrence inside the piece comes before any that crosses its
+        // end, which can only start in its last bytes.
+        std::optional<Place> start;
+        std::optional<Place> end;
+        if (const std::size_t found = piece.find(macro_, at.offset); found != std::string_view::npos) {
+            start = Place{at.piece, found};
+            end = Place{at.piece, found + macro_.size()};
+        } else {
+            const std::size_t tail = piece.size() >= macro_.size() ? piece.size() - macro_.size() + 1 : 0;
+            for (std::size_t offset = std::max(at.offset, tail); offset < piece.size(); ++offset) {
+                if (piece[offset] == macro_.front()) {
+                    end = occurrenceEnd(source, Place{at.piece, offset}, macro_);
+                    if (end) {
+                        start = Place{at.piece, offset};
+                        break;
+                    }
+                }
+            }
+        }
+        if (!start) {
+            at = Place{at.piece + 1, 0};
+            continue;
+        }
+        if (acceptsNeighbours(byteBefore(source, *start), byteAt(source, *end))) {
+            appendBetween(source, written, *start, into);
+            into.push_back(replacement_);
+            written = *end;
+        }
+        at = *end;
+    }
+    appendBetween(source, written, Place{source.size() - 1, source.back().size()}, into);
 }
 
 } // namespace markdown::convert

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace markdown::convert {
 
@@ -24,9 +25,21 @@ public:
     // otherwise the walk returns 0.
     int forEachPiece(const std::function<int(std::string_view)>& consumer) const;
 
+    // The same walk over the text that the pieces of source make one after
+    // the other (the source given to the constructor is not read): into is
+    // cleared, then given the pieces of the output, views of source's
+    // pieces and of the replacement; nothing is copied. Occurrences and
+    // their neighbours are found across the pieces' borders, so the output
+    // holds exactly the bytes of the walk over the text made whole.
+    void substituteInPieces(const std::vector<std::string_view>& source,
+                            std::vector<std::string_view>& into) const;
+
 private:
     // Whether the guards let the occurrence at pos be replaced.
     bool accepts(std::size_t pos) const noexcept;
+    // The same for the bytes around an occurrence, each a byte or noGuard
+    // where the text starts or ends.
+    bool acceptsNeighbours(int before, int after) const noexcept;
 
     std::string_view source_;
     std::string_view replacement_;

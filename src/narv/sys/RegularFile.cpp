@@ -15,14 +15,20 @@ std::string tooLargeMessage(const std::string& path, std::size_t maxBytes) {
     return path + " :: is larger than " + std::to_string(maxBytes) + " bytes";
 }
 
-std::string readOpenedFile(const std::string& path, std::uint64_t size, std::size_t maxBytes,
-                           const std::function<std::size_t(char* into, std::size_t count)>& read) {
+std::string readRegularFile(const std::string& path, std::size_t maxBytes) {
+    std::string bytes;
+    readRegularFile(path, maxBytes, bytes);
+    return bytes;
+}
+
+void readOpenedFile(const std::string& path, std::uint64_t size, std::size_t maxBytes,
+                    const std::function<std::size_t(char* into, std::size_t count)>& read, std::string& bytes) {
     if (size > maxBytes) {
         throw core::IOException(tooLargeMessage(path, maxBytes));
     }
     const std::size_t enough = maxBytes < std::numeric_limits<std::size_t>::max() ? maxBytes + 1 : maxBytes;
     // One byte more than the size, so the end is seen without growing.
-    std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+    bytes.resize(static_cast<std::size_t>(size) + 1);
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {
@@ -38,7 +44,6 @@ std::string readOpenedFile(const std::string& path, std::uint64_t size, std::siz
         got += n;
     }
     bytes.resize(got);
-    return bytes;
 }
 
 } // namespace narv::sys

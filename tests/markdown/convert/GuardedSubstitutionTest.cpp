@@ -3,6 +3,8 @@
 #include "markdown/convert/Convert.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
 #include <vector>
 
 using markdown::convert::GuardedSubstitution;
@@ -77,5 +79,61 @@ TEST(GuardedSubstitution, NonZeroFromTheConsumerEndsTheWalk) {
     EXPECT_EQ(walk.forEachPiece([&](std::string_view) { return ++calls == 2 ? 7 : 0; }), 7);
     EXPECT_EQ(calls, 2);
 }
+
+// The walk over pieces gives exactly the walk over the text made whole,
+// however the text is cut: occurrences and guard bytes across borders, in
+// empty pieces, at both ends, for every kind of guard and for macros that
+// overlap themselves.
+struct PiecesRow {
+    const char* name;
+    std::string macro;
+    int requiredBefore, requiredAfter, forbiddenBefore, forbiddenAfter;
+};
+
+class SubstituteInPieces : public testing::TestWithParam<PiecesRow> {};
+
+TEST_P(SubstituteInPieces, GivesTheBytesOfTheWalkOverTheWholeText) {
+    const PiecesRow& r = GetParam();
+    std::mt19937 random(20261212);
+    const std::string letters = "%%m`[]xb";
+    const std::vector<std::string> replacements = {"", "R", "%%m", "`", "%%m`%"};
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        for (std::size_t length = random() % 24; text.size() < length;) {
+            text += letters[random() % letters.size()];
+        }
+        std::vector<std::string_view> pieces;
+        for (std::size_t at = 0; at < text.size() || random() % 3 == 0;) {
+            const std::size_t size = std::min<std::size_t>(random() % 5, text.size() - at);
+            pieces.push_back(std::string_view(text).substr(at, size));
+            at += size;
+        }
+        const std::string& replacement = replacements[random() % replacements.size()];
+        const GuardedSubstitution walk({}, replacement, r.macro, r.requiredBefore, r.requiredAfter,
+                                       r.forbiddenBefore, r.forbiddenAfter);
+        std::vector<std::string_view> output;
+        walk.substituteInPieces(pieces, output);
+        std::string joined;
+        for (const std::string_view piece : output) {
+            joined += piece;
+        }
+        ASSERT_EQ(joined, substituteMacro(text, r.macro, replacement, r.requiredBefore, r.requiredAfter,
+                                          r.forbiddenBefore, r.forbiddenAfter))
+            << "text \"" << text << "\" in " << pieces.size() << " pieces, replacement \"" << replacement
+            << "\"";
+    }
+}
+
+const PiecesRow piecesRows[] = {
+    {"BackquoteGuardsAsTheConversionUsesThem", "%%m", noGuard, noGuard, bq, bq},
+    {"NoGuards", "%%m", noGuard, noGuard, noGuard, noGuard},
+    {"RequiredNeighbours", "%%m", '[', ']', noGuard, noGuard},
+    {"SelfOverlappingMacro", "%%%", noGuard, noGuard, bq, bq},
+    {"OneByteMacro", "`", noGuard, noGuard, bq, bq},
+    {"EmptyMacro", "", noGuard, noGuard, bq, bq},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SubstituteInPieces, testing::ValuesIn(piecesRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

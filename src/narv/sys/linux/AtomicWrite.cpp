@@ -74,17 +74,23 @@ std::string finalPathOf(const std::string& path) {
     throwFileError(path, ELOOP);
 }
 
-// Gives a new file the usual permissions and a replacement those of the
-// file it replaces.
-void setPermissions(int fd, const std::string& path) {
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-        return;
+// What the file to be replaced is, as looked at once before the write.
+struct Replaced {
+    bool exists = false;
+    mode_t mode = 0;
+};
+
+// Gives a replacement the permissions of the file it replaces, and a new
+// file the usual ones: one created with 0666 has them already (the system
+// applied the mask), only one created otherwise asks for the mask.
+void setPermissions(int fd, const Replaced& replaced, bool madeUsual) {
+    if (replaced.exists) {
+        ::fchmod(fd, replaced.mode & 07777);
+    } else if (!madeUsual) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
 }
 
 void writeOrThrow(int fd, const std::string& path, std::string_view bytes, bool flushToDisk) {
@@ -136,12 +142,12 @@ int linkIn(int fd, const std::string& name) {
 // way to link); the caller then writes through a named temporary. Failures
 // are raised naming the path shown.
 bool writeUnnamed(const std::string& path, const std::string& shown, std::string_view bytes,
-                  bool flushToDisk) {
+                  bool flushToDisk, const Replaced& replaced) {
     Descriptor file(::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (file.fd < 0) {
         return false;
     }
-    setPermissions(file.fd, path);
+    setPermissions(file.fd, replaced, true);
     writeOrThrow(file.fd, shown, bytes, flushToDisk);
 
     // Nothing there: the file takes its name in one step.
@@ -174,13 +180,14 @@ bool writeUnnamed(const std::string& path, const std::string& shown, std::string
 
 // The same through a temporary file with a fresh name, for where unnamed
 // files are not to be had.
-void writeNamed(const std::string& path, const std::string& shown, std::string_view bytes, bool flushToDisk) {
+void writeNamed(const std::string& path, const std::string& shown, std::string_view bytes, bool flushToDisk,
+                const Replaced& replaced) {
     std::string temporary = path + ".XXXXXX";
     Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.fd < 0) {
         throwFileError(shown, errno);
     }
-    setPermissions(file.fd, path);
+    setPermissions(file.fd, replaced, false); // made for its owner alone
     try {
         writeOrThrow(file.fd, shown, bytes, flushToDisk);
     } catch (...) {
@@ -201,14 +208,18 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, bool f
     // Only a regular file is replaced: a folder, a FIFO or a device (a link
     // to /dev/null, say) keeps its place.
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    Replaced replaced;
+    if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             throwFileError(path, EISDIR);
         }
-        throw core::IOException(notRegularMessage(path));
+        if (!S_ISREG(st.st_mode)) {
+            throw core::IOException(notRegularMessage(path));
+        }
+        replaced = {true, st.st_mode};
     }
-    if (!writeUnnamed(target, path, bytes, flushToDisk)) {
-        writeNamed(target, path, bytes, flushToDisk);
+    if (!writeUnnamed(target, path, bytes, flushToDisk, replaced)) {
+        writeNamed(target, path, bytes, flushToDisk, replaced);
     }
     if (flushToDisk) {
         syncFolder(target);

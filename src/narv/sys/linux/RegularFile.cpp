@@ -35,7 +35,7 @@ void refuseUnlessRegular(const std::string& path, const struct stat& st) {
 
 } // namespace
 
-std::string readRegularFile(const std::string& path, std::size_t maxBytes) {
+void readRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes) {
     // Looked at before it is opened: opening a device may act on it.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -52,7 +52,7 @@ std::string readRegularFile(const std::string& path, std::size_t maxBytes) {
         throwFileError(path, errno);
     }
     refuseUnlessRegular(path, st);
-    return readOpenedFile(path, static_cast<std::uint64_t>(st.st_size), maxBytes,
+    readOpenedFile(path, static_cast<std::uint64_t>(st.st_size), maxBytes,
                           [&](char* into, std::size_t count) {
                               for (;;) {
                                   const ssize_t n = ::read(file.fd, into, count);
@@ -63,7 +63,8 @@ std::string readRegularFile(const std::string& path, std::size_t maxBytes) {
                                       throwFileError(path, errno);
                                   }
                               }
-                          });
+                          },
+                          bytes);
 }
 
 } // namespace narv::sys

@@ -31,7 +31,7 @@ std::uint64_t sizeOf(DWORD high, DWORD low) {
 
 } // namespace
 
-std::string readRegularFile(const std::string& path, std::size_t maxBytes) {
+void readRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes) {
     const auto name = narv::text::convert::toUtf16z(path);
     // Looked at before it is opened: a folder or a device is not opened at all.
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
@@ -53,7 +53,7 @@ std::string readRegularFile(const std::string& path, std::size_t maxBytes) {
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         throw core::IOException(notRegularMessage(path));
     }
-    return readOpenedFile(
+    readOpenedFile(
         path, sizeOf(info.nFileSizeHigh, info.nFileSizeLow), maxBytes, [&](char* into, std::size_t count) {
             const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
             DWORD read = 0;
@@ -61,7 +61,8 @@ std::string readRegularFile(const std::string& path, std::size_t maxBytes) {
                 throwFileError(path, GetLastError());
             }
             return static_cast<std::size_t>(read);
-        });
+        },
+        bytes);
 }
 
 } // namespace narv::sys

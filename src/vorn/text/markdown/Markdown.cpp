@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 extern "C" {
@@ -124,7 +125,23 @@ struct Markdown::Document {
     // What the last read gave.
     int result = 0;
     char* bytes = nullptr;
+    bool unread = true;
+    // A table of contents made with the first body, for the toc() that
+    // follows it: one call fewer to wait for. The engine's memory, freed
+    // here.
+    bool tocReady = false;
+    int tocResult = 0;
+    char* tocBytes = nullptr;
 
+    // The text is read by the first call, not by a call of its own: one
+    // call fewer to wait for. False when the engine made no document.
+    static bool made(Document& d) {
+        if (d.unread) {
+            d.unread = false;
+            read(d);
+        }
+        return d.document != nullptr;
+    }
     static void read(Document& d) {
         const int length = static_cast<int>(d.text.size());
         if (d.text.find('\xFF') == std::string::npos) {
@@ -141,6 +158,9 @@ struct Markdown::Document {
         std::string().swap(d.text);
     }
     static void compile(Document& d) {
+        if (!made(d)) {
+            return;
+        }
         d.compiled = mkd_compile(d.document, d.flags);
         if (d.compiled != 0) {
             d.title = mkd_doc_title(d.document);
@@ -155,14 +175,30 @@ struct Markdown::Document {
             body(d);
         }
     }
+    static void compileWithBodyAndToc(Document& d) {
+        compileWithBody(d);
+        if (d.compiled != 0) {
+            d.tocResult = mkd_toc(d.document, &d.tocBytes);
+            d.tocReady = true;
+        }
+    }
     static void toc(Document& d) { d.result = mkd_toc(d.document, &d.bytes); }
     static void css(Document& d) { d.result = mkd_css(d.document, &d.bytes); }
-    static void setBase(Document& d) { mkd_basename(d.document, d.base.data()); }
+    static void setBase(Document& d) {
+        if (made(d)) {
+            mkd_basename(d.document, d.base.data());
+        }
+    }
     static void release(Document& d) {
         if (d.document != nullptr) {
             mkd_cleanup(d.document);
             d.document = nullptr;
         }
+        if (d.tocReady) {
+            std::free(d.tocBytes);
+            d.tocReady = false;
+        }
+        std::string().swap(d.text);
     }
 };
 
@@ -200,6 +236,9 @@ void Markdown::onEngine(void (*step)(Document&)) {
     if (!engine_->run([document = document_, step] { step(*document); })) {
         error("gave up waiting for the engine: the program is ending");
     }
+    if (document_->document == nullptr) {
+        error("mkd_string falied");
+    }
 }
 
 void Markdown::parse(std::string_view text) {
@@ -216,17 +255,6 @@ void Markdown::parse(std::string_view text) {
         error("no thread with a stack of " + std::to_string(stackFor(text.size())) + " bytes for the engine");
     }
     document_ = std::move(document);
-    try {
-        onEngine(Document::read);
-    } catch (...) {
-        close();
-        document_ = nullptr;
-        throw;
-    }
-    if (document_->document == nullptr) {
-        document_ = nullptr;
-        error("mkd_string falied");
-    }
 }
 
 void Markdown::compile() {
@@ -247,12 +275,27 @@ void Markdown::compileWith(void (*step)(Document&)) {
 std::optional<std::string> Markdown::body() {
     // A first body is asked for with the compile: one call fewer to wait for.
     compileWith(compiled_ ? Document::body : Document::compileWithBody);
-    if (document_->result < 0) {
-        html_.reset();
+    const std::optional<std::string_view> found = bodyFound();
+    if (!found) {
         return std::nullopt;
     }
-    html_.emplace(document_->bytes, static_cast<std::size_t>(document_->result));
-    return std::string(*html_);
+    return std::string(*found);
+}
+
+std::optional<std::string_view> Markdown::bodyView() {
+    const bool tocFollows = (flags_ & flagToc) != 0;
+    compileWith(compiled_ ? Document::body
+                          : (tocFollows ? Document::compileWithBodyAndToc : Document::compileWithBody));
+    return bodyFound();
+}
+
+std::optional<std::string_view> Markdown::bodyFound() {
+    if (document_->result < 0) {
+        html_.reset();
+    } else {
+        html_.emplace(document_->bytes, static_cast<std::size_t>(document_->result));
+    }
+    return html_;
 }
 
 Markdown& Markdown::setBase(const std::string& url) {
@@ -292,6 +335,12 @@ std::optional<std::string> Markdown::toc() {
         return std::nullopt;
     }
     compile();
+    if (document_->tocReady) {
+        document_->tocReady = false;
+        std::optional<std::string> table = copyOf(document_->tocBytes, document_->tocResult);
+        std::free(document_->tocBytes);
+        return table;
+    }
     onEngine(Document::toc);
     return copyOf(document_->bytes, document_->result);
 }

@@ -43,9 +43,10 @@ inline constexpr std::size_t maxTextBytes = std::size_t{1} << 27;
 class Markdown {
 public:
     // The engine reads the text into a document of its own: the text need
-    // not outlive the constructor. Raises MarkdownException when the engine
-    // cannot make a document, when the text is longer than maxTextBytes, or
-    // when no thread with the stack it needs can be had.
+    // not outlive the constructor. Raises MarkdownException when the text is
+    // longer than maxTextBytes, or when no thread with the stack it needs
+    // can be had. The text reaches the engine with the first of the calls
+    // below, which raises when the engine cannot make a document of it.
     //
     // Every engine call runs on the document's own thread; the caller waits
     // for it as setEngineWait() says. A wait given up (the program is
@@ -63,6 +64,11 @@ public:
 
     // The HTML body, a copy; none when the engine has none.
     virtual std::optional<std::string> body();
+    // The same in place: the engine's buffer, valid until the next body or
+    // the end of this object. A first call with the flag word holding
+    // 0x1000 also makes the table of contents, for the toc() that follows,
+    // in the same engine call.
+    virtual std::optional<std::string_view> bodyView();
     // A base address for relative links.
     virtual Markdown& setBase(const std::string& url);
     // The "%" header lines: the engine's own text, valid while this object
@@ -88,6 +94,8 @@ private:
 
     // Run once, by the constructor.
     void parse(std::string_view text);
+    // The body that the last engine call found.
+    std::optional<std::string_view> bodyFound();
     // Run once, by the destructor.
     void close() noexcept;
     // Compiles, or once compiled, runs the step alone.

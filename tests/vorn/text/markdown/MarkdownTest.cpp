@@ -81,6 +81,22 @@ TEST(Markdown, TocBitListsHeadingsAndGivesThemIdAttributes) {
     EXPECT_NE(toc.find("<a href=\"#Second\">Second</a>"), std::string::npos);
 }
 
+// The body seen in place, and the table made with it, are what the
+// separate calls give; a second table is asked of the engine again.
+TEST(Markdown, BodyViewAndTheTableMadeWithItEqualTheSeparateCalls) {
+    for (const std::uint32_t flags : {0u, flagToc}) {
+        Markdown separate(headed + headings, flags);
+        const std::optional<std::string> body = separate.body();
+        const std::optional<std::string> toc = separate.toc();
+        Markdown together(headed + headings, flags);
+        EXPECT_EQ(std::string(together.bodyView().value()), body.value());
+        EXPECT_EQ(together.toc(), toc);
+        EXPECT_EQ(together.toc(), toc);
+        EXPECT_EQ(std::string(together.bodyView().value()), body.value());
+        EXPECT_EQ(together.title().value(), "The Title");
+    }
+}
+
 TEST(Markdown, SetFlagsChangesTheBitTestsButNotTheCompiledDocument) {
     Markdown md(headed + headings, flagToc);
     const std::string body = md.body().value();

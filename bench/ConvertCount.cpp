@@ -1,0 +1,67 @@
+// One side of ConvertBench on its own, for a count of instructions under
+// valgrind --tool=callgrind (which a busy machine does not disturb, unlike
+// a clock), or both sides alternating on one set for a quick look:
+//   ConvertCount convert|bare [corpus|50000|heading|small] [passes]
+//   ConvertCount time [corpus|50000|heading|small] [rounds]
+// convertDocument's count less the bare engine's is what the conversion
+// adds to the engine; callgrind_annotate --inclusive=yes tells where.
+#include "BenchCorpus.h"
+#include "BenchRounds.h"
+#include "markdown/convert/Convert.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "bare";
+    const std::string set = argc > 2 ? argv[2] : "corpus";
+    const int passes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    try {
+        const bench::ScratchSettings settings;
+        const std::vector<bench::Document> corpus = bench::realDocuments();
+        std::vector<std::string> texts;
+        if (set == "50000") {
+            texts.push_back(bench::concatenated(corpus, 50'001, 0));
+        } else if (set == "heading") {
+            texts.push_back(bench::headingHeavy(10'000));
+        } else if (set == "small") {
+            texts.assign(1000, corpus.front().text.substr(0, 1000));
+        } else {
+            for (const bench::Document& document : corpus) {
+                texts.push_back(document.text);
+            }
+        }
+        std::size_t sink = 0;
+        const auto converted = [&] {
+            for (const std::string& text : texts) {
+                sink += markdown::convert::convertDocument(text, bench::documentTemplate).size();
+            }
+        };
+        const auto bare = [&] {
+            for (const std::string& text : texts) {
+                sink += bench::bareConversion(text, settings);
+            }
+        };
+        bench::onLargeStack([&] {
+            if (mode == "time") {
+                const bench::Rounds rounds = bench::alternate(passes, converted, bare);
+                std::printf("convertDocument %.2f ms (%.2f ms processor), bare engine %.2f ms (%.2f ms)\n",
+                            rounds.measuredMs(), rounds.measuredCpuMs(), rounds.referenceMs(),
+                            rounds.referenceCpuMs());
+                bench::printRatios("wall clock", rounds.ratios(), 0);
+                bench::printRatios("processor", rounds.cpuRatios(), 0);
+                return;
+            }
+            for (int pass = 0; pass < passes; ++pass) {
+                mode == "convert" ? converted() : bare();
+            }
+        });
+        std::printf("%s %s: checksum %zu\n", mode.c_str(), set.c_str(), sink);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ConvertCount: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
