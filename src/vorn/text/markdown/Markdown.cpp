@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 extern "C" {
@@ -26,6 +28,12 @@ std::optional<std::string> copyOf(const char* bytes, int length) {
         return std::nullopt;
     }
     return length == 0 ? std::string() : std::string(bytes, static_cast<std::size_t>(length));
+}
+
+// mkd_toc and mkd_css hand over a buffer of their own: copy it, then free it.
+std::optional<std::string> takeBuffer(char* bytes, int length) {
+    const std::unique_ptr<char, decltype(&std::free)> owned(bytes, &std::free);
+    return copyOf(bytes, length);
 }
 
 // The engine sets up its tables lazily in its first compile, unguarded:
@@ -300,14 +308,14 @@ std::optional<std::string> Markdown::toc() {
     compile();
     char* table = nullptr;
     const int length = mkd_toc(doc(document_), &table);
-    return copyOf(table, length);
+    return takeBuffer(table, length);
 }
 
 std::optional<std::string> Markdown::css() {
     compile();
     char* styles = nullptr;
     const int length = mkd_css(doc(document_), &styles);
-    return copyOf(styles, length);
+    return takeBuffer(styles, length);
 }
 
 } // namespace vorn::text::markdown
