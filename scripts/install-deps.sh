@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool trayer xclip imagemagick
   g++-mingw-w64-x86-64-posix wine wine64
+  clang-16 libclang-rt-16-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both lanes and runs every test:
 #   Linux lane: everything, GUI tests offscreen, tray tests under Xvfb.
+#   Linux lane again under the sanitizers, then the fuzz targets.
 #   Win32 lane: the support library cross-compiled with MinGW-w64, under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,22 @@ cmake --build --preset "linux$suffix"
 # the rest run offscreen (set per test).
 if ! xvfb-run -a -s "-screen 0 1280x1024x24" scripts/with-tray.sh \
      ctest --preset "linux$suffix"; then
+  status=1
+fi
+
+echo "=== Linux lane under AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer"
+# Its own build; tests on documents of many megabytes run smaller there.
+cmake --preset linux-asan
+cmake --build --preset linux-asan
+if ! xvfb-run -a -s "-screen 0 1280x1024x24" scripts/with-tray.sh \
+     ctest --preset linux-asan; then
+  status=1
+fi
+
+echo "=== Fuzz targets (clang 16, libFuzzer), a fixed time each from fuzz/corpus"
+cmake --preset fuzz
+cmake --build --preset fuzz
+if ! ctest --preset fuzz; then
   status=1
 fi
 

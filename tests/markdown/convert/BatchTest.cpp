@@ -2,6 +2,7 @@
 
 #include "markdown/config/Config.h"
 #include "support/FileSizeLimit.h"
+#include "support/LargeSizes.h"
 #include "support/ScopedSettingsModule.h"
 #include "support/TempTree.h"
 #include "support/Watchdog.h"
@@ -381,7 +382,7 @@ TEST_F(BatchTest, BinaryAndVeryLargeSourcesAreConverted) {
     source.file("binary.md", binary);
     std::string large;
     const std::string paragraph = "A line of *Markdown* text with a [link](http://example.com) in it.\n\n";
-    while (large.size() < 50 * 1024 * 1024) {
+    while (large.size() < support::largeSize(50 * 1024 * 1024, 512)) {
         large += paragraph;
     }
     source.file("large.md", large);

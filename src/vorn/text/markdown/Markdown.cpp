@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 #include <mutex>
 
 extern "C" {
@@ -21,6 +23,12 @@ std::optional<std::string> copyOf(const char* bytes, int length) {
         return std::nullopt;
     }
     return length == 0 ? std::string() : std::string(bytes, static_cast<std::size_t>(length));
+}
+
+// mkd_toc and mkd_css hand over a buffer of their own: copy it, then free it.
+std::optional<std::string> takeBuffer(char* bytes, int length) {
+    const std::unique_ptr<char, decltype(&std::free)> owned(bytes, &std::free);
+    return copyOf(bytes, length);
 }
 
 // The engine sets up its tables lazily in its first compile, unguarded:
@@ -337,18 +345,17 @@ std::optional<std::string> Markdown::toc() {
     compile();
     if (document_->tocReady) {
         document_->tocReady = false;
-        std::optional<std::string> table = copyOf(document_->tocBytes, document_->tocResult);
-        std::free(document_->tocBytes);
-        return table;
+        return takeBuffer(std::exchange(document_->tocBytes, nullptr), document_->tocResult);
     }
     onEngine(Document::toc);
-    return copyOf(document_->bytes, document_->result);
+    // The table is the caller's to free; the body's buffer stays the engine's.
+    return takeBuffer(std::exchange(document_->bytes, nullptr), document_->result);
 }
 
 std::optional<std::string> Markdown::css() {
     compile();
     onEngine(Document::css);
-    return copyOf(document_->bytes, document_->result);
+    return takeBuffer(std::exchange(document_->bytes, nullptr), document_->result);
 }
 
 } // namespace vorn::text::markdown

@@ -1,9 +1,11 @@
 // Input the engine may choke on: each gives the engine's output or a clear
 // MarkdownException, never a crash, and never silently loses text.
+#include "support/LargeSizes.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <gtest/gtest.h>
 
+using support::largeSize;
 using vorn::text::markdown::Markdown;
 using vorn::text::markdown::MarkdownException;
 using vorn::text::markdown::flagToc;
@@ -52,16 +54,16 @@ TEST(MarkdownBadInput, ByteFFInAHeaderLineKeepsTheHeader) {
 TEST(MarkdownBadInput, FiftyMegabyteDocumentConverts) {
     const std::string paragraph =
         "A paragraph with *some* emphasis, a [link](http://example.invalid/) and `code`.\n\n";
-    const std::string text =
-        repeat("## Heading\n\n" + repeat(paragraph, 20), 50'000'000 / (paragraph.size() * 20));
-    ASSERT_GE(text.size(), 50'000'000u);
+    const std::size_t size = largeSize(50'000'000, 512);
+    const std::string text = repeat("## Heading\n\n" + repeat(paragraph, 20), size / (paragraph.size() * 20));
+    ASSERT_GE(text.size(), size);
     const std::string body = Markdown(text, 0).body().value();
     EXPECT_GT(body.size(), text.size());
     EXPECT_EQ(body.substr(body.size() - 4), "</p>");
 }
 
 TEST(MarkdownBadInput, TenMegabyteLineConverts) {
-    const std::string text = repeat("word ", 2'000'000) + "\n";
+    const std::string text = repeat("word ", largeSize(2'000'000, 512)) + "\n";
     const std::string body = Markdown(text, 0).body().value();
     EXPECT_EQ(body.size(), text.size() - 1 - 1 + 7); // "<p>", the words without the last blank, "</p>"
 }
@@ -77,7 +79,7 @@ class MarkdownManyLines : public testing::TestWithParam<ManyLines> {};
 
 // A million is beyond what an 8 MB stack survives for every kind.
 TEST_P(MarkdownManyLines, AMillionAreConvertedAndReleased) {
-    EXPECT_EQ(refusal(repeat(GetParam().line, 1'000'000)), "accepted");
+    EXPECT_EQ(refusal(repeat(GetParam().line, largeSize(1'000'000, 64))), "accepted");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MarkdownManyLines,

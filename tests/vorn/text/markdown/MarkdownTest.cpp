@@ -126,3 +126,13 @@ TEST(Markdown, BaseAddressPrefixesSiteRelativeLinks) {
     md.setBase("http://example.invalid");
     EXPECT_NE(md.body().value().find("href=\"http://example.invalid/page.html\""), std::string::npos);
 }
+
+// The engine hands the table and the styles over in buffers of their own; the
+// sanitizer lane's leak checker fails this test when they are not freed.
+TEST(Markdown, TableOfContentsAndStylesLeaveNothingAllocated) {
+    Markdown md("<style>p { color: red; }</style>\n\n" + headings, flagToc);
+    for (int read = 0; read < 2; ++read) {
+        EXPECT_NE(md.toc().value().find("<a href=\"#Second\">Second</a>"), std::string::npos);
+        EXPECT_NE(md.css().value().find("color: red;"), std::string::npos);
+    }
+}
