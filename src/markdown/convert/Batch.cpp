@@ -20,12 +20,7 @@ namespace markdown::convert {
 namespace {
 
 using narv::core::IOException;
-
-// The file's bytes as they are. Only a regular file is read, and only one
-// the engine accepts; anything else fails here, as any unreadable file.
-std::string readWhole(const std::string& path) {
-    return narv::sys::readRegularFile(path, vorn::text::markdown::maxTextBytes);
-}
+using vorn::text::markdown::maxTextBytes;
 
 } // namespace
 
@@ -65,7 +60,7 @@ void Batch::convertAll() {
     const std::string templateFile = settings.templateFile();
     std::error_code unknown;
     const std::string templateText = !templateFile.empty() && std::filesystem::exists(templateFile, unknown)
-                                         ? readWhole(templateFile)
+                                         ? narv::sys::readRegularFile(templateFile, maxTextBytes)
                                          : "";
 
     // What the sources are, however a path leads to them: no output may
@@ -83,7 +78,9 @@ void Batch::convertAll() {
     std::string text;
     std::string html;
     for (const auto& file : files) {
-        narv::sys::readRegularFile(file.toString(), vorn::text::markdown::maxTextBytes, text);
+        // Only a regular file that the engine accepts is read; anything else
+        // fails here, as any unreadable file.
+        narv::sys::readRegularFile(file.toString(), maxTextBytes, text);
         convertDocument(text, templateText, html);
         const std::string destination = settings.destinationDirectory();
         if (destination.empty()) {

@@ -79,7 +79,10 @@ bool waitForEngine(vorn::text::markdown::EngineJob& job) {
             loop.exit();
         };
         // From the engine's thread: only a queued call reaches the loop.
-        job.watch([&loop, end] { QMetaObject::invokeMethod(&loop, [end] { end(Ending::Woken); }, Qt::QueuedConnection); });
+        job.watch([&loop, end] {
+            QMetaObject::invokeMethod(
+                &loop, [end] { end(Ending::Woken); }, Qt::QueuedConnection);
+        });
         if (mainWindow != nullptr) {
             QObject::connect(mainWindow, &QDialog::finished, &loop, [end] { end(Ending::Closed); });
             QObject::connect(mainWindow, &QObject::destroyed, &loop, [end] { end(Ending::Quit); });

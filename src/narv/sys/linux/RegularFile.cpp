@@ -52,19 +52,20 @@ void readRegularFile(const std::string& path, std::size_t maxBytes, std::string&
         throwFileError(path, errno);
     }
     refuseUnlessRegular(path, st);
-    readOpenedFile(path, static_cast<std::uint64_t>(st.st_size), maxBytes,
-                          [&](char* into, std::size_t count) {
-                              for (;;) {
-                                  const ssize_t n = ::read(file.fd, into, count);
-                                  if (n >= 0) {
-                                      return static_cast<std::size_t>(n);
-                                  }
-                                  if (errno != EINTR) {
-                                      throwFileError(path, errno);
-                                  }
-                              }
-                          },
-                          bytes);
+    readOpenedFile(
+        path, static_cast<std::uint64_t>(st.st_size), maxBytes,
+        [&](char* into, std::size_t count) {
+            for (;;) {
+                const ssize_t n = ::read(file.fd, into, count);
+                if (n >= 0) {
+                    return static_cast<std::size_t>(n);
+                }
+                if (errno != EINTR) {
+                    throwFileError(path, errno);
+                }
+            }
+        },
+        bytes);
 }
 
 } // namespace narv::sys

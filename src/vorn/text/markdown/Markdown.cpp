@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <utility>
 #include <mutex>
+#include <utility>
 
 extern "C" {
 #include <mkdio.h>
@@ -122,8 +122,8 @@ std::uint32_t engineFlags(std::uint32_t flags) noexcept {
 // work on it after the Markdown object is gone.
 struct Markdown::Document {
     MMIOT* document = nullptr;
-    std::string text;    // the text until the engine has read it
-    std::string base;    // the engine keeps a pointer to it
+    std::string text; // the text until the engine has read it
+    std::string base; // the engine keeps a pointer to it
     mkd_flag_t flags = 0;
     // The header lines, read with the compile: one call fewer to wait for.
     char* title = nullptr;
