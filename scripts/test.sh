@@ -47,7 +47,7 @@ unset DISPLAY
 mkdir -p "$WINEPREFIX"
 # One wineserver for the whole run: each test would otherwise pay for a
 # start, and a piped wineserver can hang ctest.
-wineserver -p >/dev/null 2>&1 </dev/null
+wineserver -p >/dev/null 2>&1 </dev/null || true
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine wineboot -i >/dev/null 2>&1 </dev/null || true
 # A crashing program would start Wine's crash debugger, which waits forever;
@@ -57,10 +57,17 @@ wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debu
 # Without a display, the first window of every test program (the waits'
 # message-only windows) would wait 10 s for a desktop; the null driver has none.
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 </dev/null || true
+# Wine's own services are started by the first program of a prefix and stop
+# whenever no program runs, to start again with the next one. Started by a
+# test, they would keep its output open, and ctest would wait for them with
+# that test until the lane ends, up to its time limit. One idle program for
+# the whole lane keeps them up with no test's output: a command prompt that
+# reads from a pipe this script holds open, so it ends with the script.
+exec 9> >(wine cmd >/dev/null 2>&1)
 # Building runs the test programs under Wine to list their tests.
 cmake --preset "win32$suffix"
-cmake --build --preset "win32$suffix"
-if ! ctest --preset "win32$suffix"; then
+cmake --build --preset "win32$suffix" 9>&-
+if ! ctest --preset "win32$suffix" 9>&-; then
   status=1
 fi
 
