@@ -5,6 +5,8 @@
 // outputs written the same way (a new file renamed over the output), in the
 // same run. Goals: ratio <= 1.10 on the real corpus, <= 1.20 on 10 000
 // files of 1 KB, in wall-clock and in processor time.
+// The batch runs on the process's main thread, as in the program; the plain
+// program on a thread with a stack large enough for long texts.
 // Usage: BatchBench [rounds] (default 11).
 //
 // Every run writes into a fresh empty folder, after a sync(), so that
@@ -241,7 +243,7 @@ bool measure(const std::string& name, const std::string& root, const std::vector
     const std::string batchOut = root + "/batch-out";
     const std::string plainOut = root + "/plain-out";
     const bench::Rounds timings = bench::alternate(
-        rounds, [&] { batch.convertAll(); }, [&] { plain.run(plainOut); },
+        rounds, [&] { batch.convertAll(); }, [&] { bench::onLargeStack([&] { plain.run(plainOut); }); },
         [&](bool ours) {
             const std::string& out = ours ? batchOut : plainOut;
             fs::remove_all(out);
@@ -297,11 +299,9 @@ int main(int argc, char** argv) {
         }
         const std::vector<bench::Document> corpus = bench::realDocuments();
         bool allMet = true;
-        bench::onLargeStack([&] {
-            allMet = measure("corpus", root + "/corpus", corpus, templateFile, rounds, corpusGoal) && allMet;
-            std::fflush(stdout);
-            allMet = measure("1 KB files", root + "/small", small, templateFile, rounds, smallGoal) && allMet;
-        });
+        allMet = measure("corpus", root + "/corpus", corpus, templateFile, rounds, corpusGoal) && allMet;
+        std::fflush(stdout);
+        allMet = measure("1 KB files", root + "/small", small, templateFile, rounds, smallGoal) && allMet;
         std::printf("goals %s\n", allMet ? "all met" : "not all met (or no verdict)");
     } catch (const std::exception& e) {
         std::cerr << "BatchBench: " << e.what() << "\n";

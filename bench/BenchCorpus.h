@@ -8,6 +8,7 @@
 // refuses (nested too deeply, too many lines) and empty ones are left out.
 #pragma once
 
+#include "BenchRounds.h"
 #include "markdown/config/Config.h"
 #include "narv/io/PathScan.h"
 #include "narv/sys/LargeStack.h"
@@ -15,12 +16,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -151,8 +157,8 @@ inline std::string headingHeavy(int sections) {
     return text;
 }
 
-// Runs work on a stack that holds any text the binding takes (it releases
-// long texts on a stack of its own too): the bare calls need it as well.
+// Runs work on a new thread whose stack holds any text the binding takes:
+// the bare calls need it for long texts, as the binding does.
 template <class Work> void onLargeStack(Work&& work) {
     std::exception_ptr failure;
     const bool ran = narv::sys::runWithStack(std::size_t{1} << 30, [&] {
@@ -168,6 +174,121 @@ template <class Work> void onLargeStack(Work&& work) {
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+// A thread with a stack that holds any text the binding takes, kept for
+// many pieces of work: each runs there while the caller waits, and is timed
+// there (wall clock and the thread's own processor time), so that handing
+// it over is in neither figure.
+class LargeStackWorker {
+public:
+    LargeStackWorker() : thread_(std::size_t{1} << 30, [this] { serve(); }) {
+        if (!thread_.started()) {
+            throw std::runtime_error("no thread with a large stack");
+        }
+    }
+    ~LargeStackWorker() {
+        {
+            const std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    LargeStackWorker(const LargeStackWorker&) = delete;
+    LargeStackWorker& operator=(const LargeStackWorker&) = delete;
+
+    // work must not throw.
+    Timing run(const std::function<void()>& work) {
+        std::unique_lock lock(mutex_);
+        work_ = &work;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return work_ == nullptr; });
+        return timing_;
+    }
+
+    // All the processor time the thread has used, waking and waiting
+    // included, up to the end of its last piece of work.
+    double spentCpuMs() const {
+        const std::lock_guard lock(mutex_);
+        return spentCpuMs_;
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return work_ != nullptr || ending_; });
+            if (work_ == nullptr) {
+                return;
+            }
+            const double cpuStart = threadCpuMs();
+            const auto start = std::chrono::steady_clock::now();
+            (*work_)();
+            const auto end = std::chrono::steady_clock::now();
+            spentCpuMs_ = threadCpuMs();
+            timing_ = {std::chrono::duration<double, std::milli>(end - start).count(), spentCpuMs_ - cpuStart};
+            work_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    const std::function<void()>* work_ = nullptr;
+    Timing timing_{0, 0};
+    double spentCpuMs_ = 0;
+    bool ending_ = false;
+    narv::sys::StackThread thread_; // last: started once the rest is set
+};
+
+// The two ways done on each of several items in turn, so that the machine's
+// drift (other guests, memory traffic) falls on both alike even within a
+// round: per item, one way runs first in one round and second in the next.
+// reference(i) runs on the worker and is timed there; measured(i) runs and
+// is timed here. The measured side's processor time is the whole process's
+// during the round less all of the worker's and less this thread's handing
+// over to it: whatever the measured side leaves running in the background
+// counts against it.
+template <class Measured, class Reference>
+Rounds interleave(int rounds, std::size_t items, Measured&& measured, LargeStackWorker& worker,
+                  Reference&& reference) {
+    const auto timeMeasured = [&](std::size_t item) {
+        const auto start = std::chrono::steady_clock::now();
+        measured(item);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (std::size_t item = 0; item < items; ++item) { // warm-up
+        timeMeasured(item);
+        worker.run([&] { reference(item); });
+    }
+    Rounds result;
+    for (int round = 0; round < rounds; ++round) {
+        Timing ours{0, 0};
+        Timing theirs{0, 0};
+        double handingOverMs = 0;
+        const double workerStart = worker.spentCpuMs();
+        const double cpuStart = processCpuMs();
+        for (std::size_t item = 0; item < items; ++item) {
+            const bool oursFirst = (item + static_cast<std::size_t>(round)) % 2 == 0;
+            if (oursFirst) {
+                ours.wallMs += timeMeasured(item);
+            }
+            const double handOverStart = threadCpuMs();
+            const Timing other = worker.run([&] { reference(item); });
+            handingOverMs += threadCpuMs() - handOverStart;
+            theirs.wallMs += other.wallMs;
+            theirs.cpuMs += other.cpuMs;
+            if (!oursFirst) {
+                ours.wallMs += timeMeasured(item);
+            }
+        }
+        const double total = processCpuMs() - cpuStart;
+        ours.cpuMs = total - (worker.spentCpuMs() - workerStart) - handingOverMs;
+        result.measured.push_back(ours);
+        result.reference.push_back(theirs);
+    }
+    return result;
 }
 
 // The engine's calls for one text, as a program without the binding would

@@ -7,9 +7,10 @@
 // Usage: ConvertBench [rounds] (default 21; the 50 MB document takes 7 at most).
 //
 // Settings come from a scratch data folder: the defaults, with the table of
-// contents on, and the template below asks for one. Both sides run on a
-// thread with a large stack, which the bare calls need for long texts as
-// the binding does.
+// contents on, and the template below asks for one. convertDocument runs
+// on the process's main thread, as in the program; the bare calls run on a
+// thread with a stack large enough for long texts, timed there. The two
+// take turns text by text (see bench::interleave).
 #include "BenchCorpus.h"
 #include "BenchRounds.h"
 #include "markdown/config/Config.h"
@@ -45,18 +46,13 @@ bool measure(const Set& set, const bench::ScratchSettings& settings) {
         lines += bench::lineCount(text);
     }
     std::size_t sink = 0;
-    const bench::Rounds rounds = bench::alternate(
-        set.rounds,
-        [&] {
-            for (const std::string& text : set.texts) {
-                sink += markdown::convert::convertDocument(text, bench::documentTemplate).size();
-            }
+    bench::LargeStackWorker worker;
+    const bench::Rounds rounds = bench::interleave(
+        set.rounds, set.texts.size(),
+        [&](std::size_t i) {
+            sink += markdown::convert::convertDocument(set.texts[i], bench::documentTemplate).size();
         },
-        [&] {
-            for (const std::string& text : set.texts) {
-                sink += bench::bareConversion(text, settings);
-            }
-        });
+        worker, [&](std::size_t i) { sink += bench::bareConversion(set.texts[i], settings); });
     std::printf("%s: %zu texts, %zu KiB, %zu lines\n", set.name.c_str(), set.texts.size(), bytes / 1024,
                 lines);
     std::printf(
@@ -84,12 +80,10 @@ int main(int argc, char** argv) {
             {"heading-heavy", {bench::headingHeavy(10'000)}, documentGoal, rounds},
         };
         bool allMet = true;
-        bench::onLargeStack([&] {
-            for (const Set& set : sets) {
-                allMet = measure(set, settings) && allMet;
-                std::fflush(stdout);
-            }
-        });
+        for (const Set& set : sets) {
+            allMet = measure(set, settings) && allMet;
+            std::fflush(stdout);
+        }
         std::printf("goals %s\n", allMet ? "all met" : "not all met (or no verdict)");
     } catch (const std::exception& e) {
         std::cerr << "ConvertBench: " << e.what() << "\n";

@@ -2,7 +2,7 @@
 // valgrind --tool=callgrind (which a busy machine does not disturb, unlike
 // a clock), or both sides alternating on one set for a quick look:
 //   ConvertCount convert|bare [corpus|50000|heading|small] [passes]
-//   ConvertCount time [corpus|50000|heading|small] [rounds]
+//   ConvertCount time [corpus|50000|heading|small] [rounds]   (text by text in turn)
 // convertDocument's count less the bare engine's is what the conversion
 // adds to the engine; callgrind_annotate --inclusive=yes tells where.
 #include "BenchCorpus.h"
@@ -40,24 +40,30 @@ int main(int argc, char** argv) {
             }
         };
         const auto bare = [&] {
-            for (const std::string& text : texts) {
-                sink += bench::bareConversion(text, settings);
-            }
+            bench::onLargeStack([&] {
+                for (const std::string& text : texts) {
+                    sink += bench::bareConversion(text, settings);
+                }
+            });
         };
-        bench::onLargeStack([&] {
-            if (mode == "time") {
-                const bench::Rounds rounds = bench::alternate(passes, converted, bare);
-                std::printf("convertDocument %.2f ms (%.2f ms processor), bare engine %.2f ms (%.2f ms)\n",
-                            rounds.measuredMs(), rounds.measuredCpuMs(), rounds.referenceMs(),
-                            rounds.referenceCpuMs());
-                bench::printRatios("wall clock", rounds.ratios(), 0);
-                bench::printRatios("processor", rounds.cpuRatios(), 0);
-                return;
-            }
+        if (mode == "time") {
+            bench::LargeStackWorker worker;
+            const bench::Rounds rounds = bench::interleave(
+                passes, texts.size(),
+                [&](std::size_t i) {
+                    sink += markdown::convert::convertDocument(texts[i], bench::documentTemplate).size();
+                },
+                worker, [&](std::size_t i) { sink += bench::bareConversion(texts[i], settings); });
+            std::printf("convertDocument %.2f ms (%.2f ms processor), bare engine %.2f ms (%.2f ms)\n",
+                        rounds.measuredMs(), rounds.measuredCpuMs(), rounds.referenceMs(),
+                        rounds.referenceCpuMs());
+            bench::printRatios("wall clock", rounds.ratios(), 0);
+            bench::printRatios("processor", rounds.cpuRatios(), 0);
+        } else {
             for (int pass = 0; pass < passes; ++pass) {
                 mode == "convert" ? converted() : bare();
             }
-        });
+        }
         std::printf("%s %s: checksum %zu\n", mode.c_str(), set.c_str(), sink);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ConvertCount: %s\n", e.what());

@@ -35,6 +35,11 @@ private:
     std::unique_ptr<Handle> handle_;
 };
 
+// The bytes of stack left to the calling thread below the caller's frame,
+// less the guard pages at its end: how deep a call made here may go. 0 when
+// the platform does not tell.
+std::size_t stackRoomLeft() noexcept;
+
 // Runs work on a new thread with a stack of at least stackBytes and waits
 // for it to finish. Returns false, without running work, when no such thread
 // can be started. work must not throw.

@@ -39,6 +39,37 @@ TEST(StackThreadTest, JoinWaitsForTheWorkAndTheStackHoldsItsDepth) {
     thread.join(); // a second join does nothing
 }
 
+// How much room a frame has left below it, at the given depth of 1 KB frames.
+std::size_t roomAtDepth(std::size_t levels) {
+    volatile char frame[1024];
+    frame[0] = 0;
+    const std::size_t room = levels == 0 ? narv::sys::stackRoomLeft() : roomAtDepth(levels - 1);
+    return room + (frame[0] & 0);
+}
+
+TEST(StackRoomTest, AThreadHasAtMostItsStackAndMostOfItIsLeftAtItsStart) {
+    constexpr std::size_t stackBytes = std::size_t{8} << 20;
+    std::size_t room = 0;
+    ASSERT_TRUE(narv::sys::runWithStack(stackBytes, [&] { room = roomAtDepth(0); }));
+    EXPECT_LE(room, stackBytes);
+    EXPECT_GE(room, stackBytes / 2);
+}
+
+TEST(StackRoomTest, DeeperFramesHaveLessRoomByAtLeastWhatTheyTake) {
+    std::size_t top = 0;
+    std::size_t deep = 0;
+    ASSERT_TRUE(narv::sys::runWithStack(std::size_t{8} << 20, [&] {
+        top = roomAtDepth(0);
+        deep = roomAtDepth(1000);
+    }));
+    ASSERT_GT(top, 0u);
+    EXPECT_LE(deep + 1000 * 1024, top);
+}
+
+TEST(StackRoomTest, TheMainThreadsStackIsKnownToo) {
+    EXPECT_GT(roomAtDepth(0), roomAtDepth(100));
+}
+
 // A thread let go runs its work to the end on what it shares; later threads
 // start as before (on Linux they give the ended one's stack back).
 TEST(StackThreadTest, AThreadLetGoRunsOnByItself) {

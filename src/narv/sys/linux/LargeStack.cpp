@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -123,6 +124,38 @@ void StackThread::join() noexcept {
         pthread_join(handle_->thread, nullptr);
         handle_.reset();
     }
+}
+
+namespace {
+
+// The lowest address the calling thread's stack may reach, found once per
+// thread (for the main thread the C library reads the process's stack limit
+// and its mappings). A megabyte above it is left out as well: the kernel
+// keeps such a gap below the main thread's growing stack.
+std::uintptr_t stackFloor() noexcept {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) {
+        return 0;
+    }
+    void* lowest = nullptr;
+    std::size_t size = 0;
+    std::size_t guard = 0;
+    const bool known =
+        pthread_attr_getstack(&attr, &lowest, &size) == 0 && pthread_attr_getguardsize(&attr, &guard) == 0;
+    pthread_attr_destroy(&attr);
+    if (!known || lowest == nullptr) {
+        return 0;
+    }
+    constexpr std::uintptr_t growthGap = std::uintptr_t{1} << 20;
+    return reinterpret_cast<std::uintptr_t>(lowest) + guard + growthGap;
+}
+
+} // namespace
+
+std::size_t stackRoomLeft() noexcept {
+    thread_local const std::uintptr_t floor = stackFloor();
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    return floor != 0 && here > floor ? here - floor : 0;
 }
 
 } // namespace narv::sys

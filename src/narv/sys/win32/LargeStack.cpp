@@ -1,5 +1,6 @@
 #include "narv/sys/LargeStack.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <windows.h>
@@ -53,6 +54,17 @@ void StackThread::join() noexcept {
         WaitForSingleObject(handle_->thread, INFINITE);
         handle_.reset();
     }
+}
+
+std::size_t stackRoomLeft() noexcept {
+    ULONG_PTR lowest = 0;
+    ULONG_PTR highest = 0;
+    GetCurrentThreadStackLimits(&lowest, &highest);
+    // The last pages of the reservation hold the guard that commits the
+    // stack as it grows and what the system keeps for handling an overflow.
+    constexpr std::uintptr_t reserved = std::uintptr_t{64} << 10;
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    return lowest != 0 && here > lowest + reserved ? here - lowest - reserved : 0;
 }
 
 } // namespace narv::sys

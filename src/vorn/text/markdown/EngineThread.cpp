@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 namespace vorn::text::markdown {
 
@@ -16,26 +15,12 @@ std::atomic<EngineWait> engineWait{nullptr};
 // Threads with work handed over and not finished.
 std::atomic<std::size_t> busyThreads{0};
 
-// Most texts are short: one thread is kept for them between documents, as
-// starting a thread for each costs more than converting it. Its stack is
+// Most texts that need a thread of their own are under a hundred kilobytes:
+// one thread is kept for them between documents, as starting a thread for
+// each costs more than converting one. Its stack is
 // reserved for every text that needs up to this much; at most that much of
 // it stays in memory while it waits.
 constexpr std::size_t keptStackBytes = std::size_t{64} << 20;
-
-// Most engine calls are over in microseconds, and waking a sleeping thread
-// takes longer: each side looks again for this long before it sleeps.
-constexpr std::chrono::microseconds spinTime(50);
-
-template <typename Ready> bool spinUntil(Ready ready) {
-    const auto until = std::chrono::steady_clock::now() + spinTime;
-    do {
-        if (ready()) {
-            return true;
-        }
-        std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
-}
 
 } // namespace
 
@@ -44,10 +29,9 @@ struct EngineThread::State {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::function<void()>> work;
-    // Pieces of work, counted from the start; changed under the mutex, read
-    // without it while looking again.
-    std::atomic<std::uint64_t> handedOver{0};
-    std::atomic<std::uint64_t> finished{0};
+    // Pieces of work, counted from the start.
+    std::uint64_t handedOver = 0;
+    std::uint64_t finished = 0;
     bool ending = false;
     std::function<void()> wake; // the waiting thread's, while it watches
 
@@ -66,7 +50,6 @@ struct EngineThread::State {
     void serve() {
         for (;;) {
             std::function<void()> next;
-            spinUntil([this] { return handedOver.load() > finished.load(); });
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [this] { return !work.empty() || ending; });
@@ -103,9 +86,6 @@ public:
     }
 
     bool waitFor(std::chrono::milliseconds time) const override {
-        if (spinUntil([this] { return state_->finished.load() >= number_; })) {
-            return true;
-        }
         std::unique_lock lock(state_->mutex);
         return state_->changed.wait_for(lock, time, [this] { return state_->finished >= number_; });
     }
@@ -127,9 +107,6 @@ public:
     }
 
     void block() const {
-        if (spinUntil([this] { return state_->finished.load() >= number_; })) {
-            return;
-        }
         std::unique_lock lock(state_->mutex);
         state_->changed.wait(lock, [this] { return state_->finished >= number_; });
     }
@@ -143,6 +120,28 @@ private:
 
 void setEngineWait(EngineWait wait) noexcept {
     engineWait.store(wait);
+}
+
+namespace {
+
+// Work that has run to its end before anyone waits for it.
+class FinishedJob final : public EngineJob {
+public:
+    bool done() const override { return true; }
+    bool waitFor(std::chrono::milliseconds) const override { return true; }
+    void watch(std::function<void()> wake) override { wake(); }
+    void unwatch() override {}
+};
+
+} // namespace
+
+bool engineWaitGoesOn() noexcept {
+    const EngineWait wait = engineWait.load();
+    if (wait == nullptr) {
+        return true;
+    }
+    FinishedJob finished;
+    return wait(finished);
 }
 
 std::size_t runningEngineThreads() noexcept {

@@ -42,6 +42,11 @@ using EngineWait = bool (*)(EngineJob& job);
 // Every later wait waits so; null (the start) blocks until the job ends.
 void setEngineWait(EngineWait wait) noexcept;
 
+// Whether the waits still wait: false once the wait set gives up even work
+// that has already run to its end (the program is ending). Work that needs
+// no other thread is given up then too.
+bool engineWaitGoesOn() noexcept;
+
 // Engine threads with work handed over and not finished: calls given up
 // and releases not waited for included. While there are any, the process
 // must not run its static destructors: the engine's own tables are freed

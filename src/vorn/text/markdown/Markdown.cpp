@@ -1,5 +1,7 @@
 #include "vorn/text/markdown/Markdown.h"
 
+#include "narv/sys/LargeStack.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -64,6 +66,21 @@ static_assert(maxTextBytes <= static_cast<std::size_t>(INT_MAX)); // the engine'
 
 std::size_t stackFor(std::size_t textBytes) {
     return textBytes * stackBytesPerTextByte + stackMarginBytes;
+}
+
+// A short text is converted on the caller's own stack when that has room
+// for it by the same measure: handing a call to another thread and waking
+// the caller afterwards costs more than converting such a text. Longer texts
+// always go to a thread of their own, so that a window keeps its events
+// coming meanwhile and the program can give them up when it ends; the bound
+// also keeps the engine's time on the caller's thread short for a hostile
+// text.
+constexpr std::size_t callerStackTextBytes = std::size_t{16} << 10;
+constexpr std::size_t callerStackMarginBytes = std::size_t{1} << 20;
+
+bool fitsCallerStack(std::size_t textBytes) {
+    return textBytes <= callerStackTextBytes &&
+           narv::sys::stackRoomLeft() >= textBytes * stackBytesPerTextByte + callerStackMarginBytes;
 }
 
 } // namespace
@@ -226,10 +243,25 @@ void Markdown::close() noexcept {
     // Not waited for: the release runs on the engine's thread after the
     // calls handed to it before, given up or not.
     try {
+        if (engine_ == nullptr) {
+            if (fitsCallerStack(textBytes_)) {
+                Document::release(*document_);
+                return;
+            }
+            startEngine();
+        }
         engine_->finish([document = document_] { Document::release(*document); });
     } catch (...) {
-        // No memory to hand the release over: leaking beats freeing under
-        // the engine.
+        // No memory or thread to hand the release over: leaking beats
+        // freeing under the engine.
+    }
+}
+
+void Markdown::startEngine() {
+    engine_ = std::make_unique<EngineThread>(stackFor(textBytes_));
+    if (!engine_->started()) {
+        engine_.reset();
+        error("no thread with a stack of " + std::to_string(stackFor(textBytes_)) + " bytes for the engine");
     }
 }
 
@@ -241,8 +273,19 @@ void Markdown::error(std::string_view message) const {
 }
 
 void Markdown::onEngine(void (*step)(Document&)) {
-    if (!engine_->run([document = document_, step] { step(*document); })) {
-        error("gave up waiting for the engine: the program is ending");
+    // Once a call has gone to a thread, every later one follows it there.
+    if (engine_ == nullptr && fitsCallerStack(textBytes_)) {
+        if (!engineWaitGoesOn()) {
+            error("gave up waiting for the engine: the program is ending");
+        }
+        step(*document_);
+    } else {
+        if (engine_ == nullptr) {
+            startEngine();
+        }
+        if (!engine_->run([document = document_, step] { step(*document); })) {
+            error("gave up waiting for the engine: the program is ending");
+        }
     }
     if (document_->document == nullptr) {
         error("mkd_string falied");
@@ -258,9 +301,9 @@ void Markdown::parse(std::string_view text) {
     auto document = std::make_shared<Document>();
     document->text.assign(text);
     document->flags = engineFlags(flags_);
-    engine_ = std::make_unique<EngineThread>(stackFor(text.size()));
-    if (!engine_->started()) {
-        error("no thread with a stack of " + std::to_string(stackFor(text.size())) + " bytes for the engine");
+    textBytes_ = text.size();
+    if (!fitsCallerStack(textBytes_)) {
+        startEngine();
     }
     document_ = std::move(document);
 }

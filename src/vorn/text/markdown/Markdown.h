@@ -33,8 +33,8 @@ public:
 std::uint32_t engineFlags(std::uint32_t flags) noexcept;
 
 // The longest text the binding accepts, in bytes. Every engine call runs on
-// a thread whose stack grows with the text (see Markdown.cpp), so that no
-// text of this size can exhaust it; a longer text is refused.
+// a stack with room for the text (see Markdown.cpp), so that no text of this
+// size can exhaust it; a longer text is refused.
 inline constexpr std::size_t maxTextBytes = std::size_t{1} << 27;
 
 // One engine document, made from a text and a flag word, released when the
@@ -48,10 +48,12 @@ public:
     // can be had. The text reaches the engine with the first of the calls
     // below, which raises when the engine cannot make a document of it.
     //
-    // Every engine call runs on the document's own thread; the caller waits
-    // for it as setEngineWait() says. A wait given up (the program is
-    // ending) raises MarkdownException; the thread then finishes the call and
-    // releases the document by itself.
+    // Every engine call runs on a stack with room for the text: the
+    // caller's own for a short text when it has the room, otherwise the
+    // document's own thread, for which the caller waits as setEngineWait()
+    // says. A wait given up (the program is ending) raises
+    // MarkdownException; the thread then finishes the call and releases the
+    // document by itself.
     Markdown(std::string_view text, std::uint32_t flags);
     virtual ~Markdown();
     Markdown(const Markdown&) = delete;
@@ -100,14 +102,17 @@ private:
     void close() noexcept;
     // Compiles, or once compiled, runs the step alone.
     void compileWith(void (*step)(Document&));
-    // Runs the step on the engine's thread and waits for it; raises when the
-    // wait was given up.
+    // Runs the step on a stack with room for the text: here, or on the
+    // engine's thread, waiting for it; raises when the wait was given up.
     void onEngine(void (*step)(Document&));
+    // Starts the document's thread; raises when none can be had.
+    void startEngine();
     // One of the "%" header lines, as the compile read it.
     std::optional<std::string_view> headerLine(char* Document::*line);
 
     std::shared_ptr<Document> document_;   // the engine's MMIOT and what it uses
-    std::unique_ptr<EngineThread> engine_; // the thread of every engine call
+    std::unique_ptr<EngineThread> engine_; // the thread of the engine calls, if they need one
+    std::size_t textBytes_ = 0;
     std::optional<std::string_view> html_; // the engine's buffer, as the last body() found it
     std::uint32_t flags_;
     bool compiled_ = false;

@@ -3,12 +3,14 @@
 // the document by itself.
 #include "vorn/text/markdown/EngineThread.h"
 
+#include "narv/sys/LargeStack.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,60 @@ TEST_F(EngineThreadTest, DocumentsAfterOneGivenUpConvertAsBefore) {
     setEngineWait(nullptr);
     EXPECT_EQ(Markdown("Some *text*", 0).body().value(), "<p>Some <em>text</em></p>");
     EXPECT_EQ(Markdown(std::string(40'000, '>') + "x", 0).body().value().size(), 40'000u * 25 + 8);
+}
+
+// Remembers whether each wait was for work still to be done.
+std::vector<bool> waitsForOpenWork;
+bool watching(EngineJob& job) {
+    waitsForOpenWork.push_back(!job.done());
+    return job.waitFor(std::chrono::hours(1));
+}
+
+// Gives every wait up, even for work already done: the program is ending.
+bool ending(EngineJob&) {
+    return false;
+}
+
+TEST_F(EngineThreadTest, AShortTextIsConvertedOnTheCallersStackWithoutWaiting) {
+    waitsForOpenWork.clear();
+    setEngineWait(&watching);
+    EXPECT_EQ(Markdown("Some *text*", 0).body().value(), "<p>Some <em>text</em></p>");
+    EXPECT_EQ(waitsForOpenWork, std::vector<bool>{false}) << "only the program's ending is asked about";
+    EXPECT_EQ(runningEngineThreads(), 0u);
+}
+
+TEST_F(EngineThreadTest, ALongTextGoesToAThreadAndIsWaitedFor) {
+    waitsForOpenWork.clear();
+    setEngineWait(&watching);
+    EXPECT_EQ(Markdown(std::string(40'000, '>') + "x", 0).body().value().size(), 40'000u * 25 + 8);
+    ASSERT_EQ(waitsForOpenWork.size(), 1u);
+    EXPECT_TRUE(waitsForOpenWork[0]);
+}
+
+TEST_F(EngineThreadTest, AShortTextIsGivenUpOnceTheProgramIsEnding) {
+    setEngineWait(&ending);
+    try {
+        (void)Markdown("Some *text*", 0).body();
+        FAIL() << "the text was converted";
+    } catch (const MarkdownException& e) {
+        EXPECT_EQ(e.message(), "vorn.text.markdown.Markdown.Markdown gave up waiting for the engine: the "
+                               "program is ending");
+    }
+}
+
+// A short text whose nesting needs more stack than a small thread has goes
+// to a thread of its own from there, as a long one does: on the caller's
+// stack it would run off its end.
+TEST_F(EngineThreadTest, AShortTextFromAThreadWithLittleStackGoesToAThreadWithRoom) {
+    const std::string deep = std::string(8'000, '>') + "x";
+    std::string body;
+    ASSERT_TRUE(narv::sys::runWithStack(std::size_t{512} << 10, [&] {
+        try {
+            body = Markdown(deep, 0).body().value();
+        } catch (...) {
+        }
+    }));
+    EXPECT_EQ(body.size(), 8'000u * 25 + 8);
 }
 
 } // namespace
