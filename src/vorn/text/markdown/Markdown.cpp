@@ -72,10 +72,11 @@ std::size_t stackFor(std::size_t textBytes) {
 // for it by the same measure: handing a call to another thread and waking
 // the caller afterwards costs more than converting such a text. Longer texts
 // always go to a thread of their own, so that a window keeps its events
-// coming meanwhile and the program can give them up when it ends; the bound
-// also keeps the engine's time on the caller's thread short for a hostile
-// text.
-constexpr std::size_t callerStackTextBytes = std::size_t{16} << 10;
+// coming meanwhile and the program can give them up when it ends. The
+// engine's time grows with the square of the length for some texts (runs of
+// '<', '[', '`' or "~~"): at this bound the worst of them measured take
+// 13 ms, at twice it 54 ms, so the caller's thread never stalls visibly.
+constexpr std::size_t callerStackTextBytes = std::size_t{4} << 10;
 constexpr std::size_t callerStackMarginBytes = std::size_t{1} << 20;
 
 bool fitsCallerStack(std::size_t textBytes) {

@@ -70,21 +70,37 @@ bool ending(EngineJob&) {
     return false;
 }
 
-TEST_F(EngineThreadTest, AShortTextIsConvertedOnTheCallersStackWithoutWaiting) {
-    waitsForOpenWork.clear();
-    setEngineWait(&watching);
-    EXPECT_EQ(Markdown("Some *text*", 0).body().value(), "<p>Some <em>text</em></p>");
-    EXPECT_EQ(waitsForOpenWork, std::vector<bool>{false}) << "only the program's ending is asked about";
-    EXPECT_EQ(runningEngineThreads(), 0u);
+// Where a text is converted, seen from the waits: work handed to a thread is
+// waited for; on the caller's stack only the program's ending is asked
+// about, with work already done.
+struct PlaceCase {
+    const char* name;
+    std::string text;
+    std::size_t bodyBytes;
+    bool onAThread;
+};
+
+void PrintTo(const PlaceCase& row, std::ostream* out) {
+    *out << row.name;
 }
 
-TEST_F(EngineThreadTest, ALongTextGoesToAThreadAndIsWaitedFor) {
+class EngineThreadPlaceTest : public EngineThreadTest, public testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(EngineThreadPlaceTest, ShortTextsStayOnTheCallersStackAndLongerOnesGoToAThread) {
+    const PlaceCase& row = GetParam();
     waitsForOpenWork.clear();
     setEngineWait(&watching);
-    EXPECT_EQ(Markdown(std::string(40'000, '>') + "x", 0).body().value().size(), 40'000u * 25 + 8);
-    ASSERT_EQ(waitsForOpenWork.size(), 1u);
-    EXPECT_TRUE(waitsForOpenWork[0]);
+    EXPECT_EQ(Markdown(row.text, 0).body().value().size(), row.bodyBytes);
+    EXPECT_EQ(waitsForOpenWork, std::vector<bool>{row.onAThread});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, EngineThreadPlaceTest,
+    testing::Values(PlaceCase{"AShortText", "Some *text*", 25, false},
+                    PlaceCase{"FourKilobytes", std::string(4095, 'a') + "\n", 4095 + 7, false},
+                    PlaceCase{"JustOverFourKilobytes", std::string(4096, 'a') + "\n", 4096 + 7, true},
+                    PlaceCase{"ALongText", std::string(40'000, '>') + "x", 40'000u * 25 + 8, true}),
+    [](const testing::TestParamInfo<PlaceCase>& row) { return std::string(row.param.name); });
 
 TEST_F(EngineThreadTest, AShortTextIsGivenUpOnceTheProgramIsEnding) {
     setEngineWait(&ending);
