@@ -227,7 +227,8 @@ private:
             (*work_)();
             const auto end = std::chrono::steady_clock::now();
             spentCpuMs_ = threadCpuMs();
-            timing_ = {std::chrono::duration<double, std::milli>(end - start).count(), spentCpuMs_ - cpuStart};
+            timing_ = {std::chrono::duration<double, std::milli>(end - start).count(),
+                       spentCpuMs_ - cpuStart};
             work_ = nullptr;
             changed_.notify_all();
         }

@@ -25,7 +25,8 @@ TEST(LargeStackTest, RecursionFarDeeperThanADefaultStackFits) {
     // About 64 MB of frames: several times a default thread stack.
     constexpr std::size_t levels = 64 * 1024;
     std::size_t reached = 0;
-    EXPECT_TRUE(narv::sys::runWithStack(levels * 1200 + (std::size_t{8} << 20), [&] { reached = descend(levels); }));
+    EXPECT_TRUE(
+        narv::sys::runWithStack(levels * 1200 + (std::size_t{8} << 20), [&] { reached = descend(levels); }));
     EXPECT_EQ(reached, levels);
 }
 

@@ -71,7 +71,8 @@ void reapEnded() {
 StackThread::StackThread(std::size_t stackBytes, std::function<void()> work) noexcept {
     reapEnded();
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t usable = (std::max<std::size_t>(stackBytes, PTHREAD_STACK_MIN) + page - 1) / page * page;
+    const std::size_t usable =
+        (std::max<std::size_t>(stackBytes, PTHREAD_STACK_MIN) + page - 1) / page * page;
     if (usable > SIZE_MAX - page) {
         return;
     }

@@ -17,9 +17,9 @@ std::atomic<std::size_t> busyThreads{0};
 
 // Most texts that need a thread of their own are under a hundred kilobytes:
 // one thread is kept for them between documents, as starting a thread for
-// each costs more than converting one. Its stack is
-// reserved for every text that needs up to this much; at most that much of
-// it stays in memory while it waits.
+// each costs more than converting one. Its stack is reserved for every text
+// that needs up to this much; at most that much of it stays in memory while
+// it waits.
 constexpr std::size_t keptStackBytes = std::size_t{64} << 20;
 
 } // namespace
