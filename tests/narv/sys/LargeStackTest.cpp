@@ -71,6 +71,44 @@ TEST(StackRoomTest, TheMainThreadsStackIsKnownToo) {
     EXPECT_GT(roomAtDepth(0), roomAtDepth(100));
 }
 
+TEST(StayOnProcessorTest, TheThreadStaysOnItsProcessorWhileItLives) {
+    const narv::sys::StayOnProcessor here;
+    ASSERT_GE(here.processor(), 0);
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ASSERT_EQ(narv::sys::currentProcessor(), here.processor()) << "after " << i << " sleeps";
+    }
+}
+
+TEST(StackThreadTest, RunOnMovesTheThreadToTheProcessorAndBackToAny) {
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto seen = std::make_shared<std::atomic<int>>(-1);
+    auto samples = std::make_shared<std::atomic<int>>(0);
+    narv::sys::StackThread thread(std::size_t{1} << 20, [stop, seen, samples] {
+        while (!stop->load()) {
+            seen->store(narv::sys::currentProcessor());
+            ++*samples;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    ASSERT_TRUE(thread.started());
+    const int processor = narv::sys::currentProcessor();
+    ASSERT_TRUE(thread.runOn(processor));
+    // Once it has run a few rounds on it, it stays there.
+    for (int waited = 0; samples->load() < 5 && waited < 10'000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int from = samples->load();
+    for (int waited = 0; samples->load() < from + 50 && waited < 10'000; ++waited) {
+        ASSERT_TRUE(seen->load() == processor || samples->load() == from) << "after " << waited << " ms";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(thread.runOn(-1));
+    EXPECT_FALSE(thread.runOn(1 << 20)) << "no such processor";
+    stop->store(true);
+    thread.join();
+}
+
 // A thread let go runs its work to the end on what it shares; later threads
 // start as before (on Linux they give the ended one's stack back).
 TEST(StackThreadTest, AThreadLetGoRunsOnByItself) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
@@ -12,12 +13,36 @@
 
 namespace narv::sys {
 
+namespace {
+
+// The processors the calling thread may run on, taken once, before any
+// StayOnProcessor narrows them: nothing else in the program changes them.
+struct Allowed {
+    cpu_set_t set{};
+    bool known = false;
+};
+
+const Allowed& allowedHere() noexcept {
+    thread_local const Allowed allowed = [] {
+        Allowed found;
+        found.known = pthread_getaffinity_np(pthread_self(), sizeof found.set, &found.set) == 0;
+        return found;
+    }();
+    return allowed;
+}
+
+} // namespace
+
 // The stack is a private mapping made with MAP_NORESERVE: the kernel counts
 // no memory for it until pages are touched, so even a mapping of many
 // gigabytes succeeds under the default overcommit rules. The lowest page is a
 // guard: running off the stack faults instead of writing into a neighbour.
 struct StackThread::Handle {
     pthread_t thread{};
+    // The processors it may run on; the one it is kept on, or -1.
+    cpu_set_t allowed{};
+    bool allowedKnown = false;
+    int processor = -1;
     void* mapping = nullptr;
     std::size_t mappingBytes = 0;
     std::function<void()> work;
@@ -97,6 +122,13 @@ StackThread::StackThread(std::size_t stackBytes, std::function<void()> work) noe
     if (pthread_attr_init(&attr) != 0) {
         return;
     }
+    // A new thread may run where its creator may, even while the creator is
+    // kept on one processor.
+    const Allowed& allowed = allowedHere();
+    if (allowed.known && pthread_attr_setaffinity_np(&attr, sizeof allowed.set, &allowed.set) == 0) {
+        handle->allowed = allowed.set;
+        handle->allowedKnown = true;
+    }
     const bool created = pthread_attr_setstack(&attr, bottom + page, usable) == 0 &&
                          pthread_create(&handle->thread, &attr, runWork, handle.get()) == 0;
     pthread_attr_destroy(&attr);
@@ -124,6 +156,54 @@ void StackThread::join() noexcept {
     if (handle_ != nullptr) {
         pthread_join(handle_->thread, nullptr);
         handle_.reset();
+    }
+}
+
+bool StackThread::runOn(int processor) noexcept {
+    if (handle_ == nullptr || !handle_->allowedKnown) {
+        return false;
+    }
+    if (processor == handle_->processor) {
+        return true;
+    }
+    cpu_set_t only;
+    CPU_ZERO(&only);
+    if (processor >= 0) {
+        if (processor >= CPU_SETSIZE || !CPU_ISSET(processor, &handle_->allowed)) {
+            return false;
+        }
+        CPU_SET(processor, &only);
+    }
+    const cpu_set_t& set = processor >= 0 ? only : handle_->allowed;
+    if (pthread_setaffinity_np(handle_->thread, sizeof set, &set) != 0) {
+        return false;
+    }
+    handle_->processor = processor;
+    return true;
+}
+
+int currentProcessor() noexcept {
+    return sched_getcpu();
+}
+
+StayOnProcessor::StayOnProcessor() noexcept {
+    const Allowed& allowed = allowedHere();
+    const int here = sched_getcpu();
+    if (!allowed.known || here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &allowed.set)) {
+        return;
+    }
+    cpu_set_t only;
+    CPU_ZERO(&only);
+    CPU_SET(here, &only);
+    if (pthread_setaffinity_np(pthread_self(), sizeof only, &only) == 0) {
+        processor_ = here;
+    }
+}
+
+StayOnProcessor::~StayOnProcessor() {
+    if (processor_ >= 0) {
+        const Allowed& allowed = allowedHere();
+        pthread_setaffinity_np(pthread_self(), sizeof allowed.set, &allowed.set);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace vorn::text::markdown {
 
@@ -200,6 +201,8 @@ void EngineThread::finish(std::function<void()> last) noexcept {
     if (!started()) {
         return;
     }
+    // The release is not waited for: it may run beside the caller.
+    thread_->runOn(-1);
     bool idle = false;
     try {
         const std::lock_guard lock(state_->mutex);
@@ -224,6 +227,17 @@ bool EngineThread::started() const noexcept {
 bool EngineThread::run(std::function<void()> work) {
     if (!started()) {
         return false;
+    }
+    // A short text's work takes milliseconds at most: handing it over and
+    // back on one processor is a mere switch, where across processors each
+    // wake-up can cost as much as a short text's conversion. Long work runs
+    // wherever the system puts it.
+    std::optional<narv::sys::StayOnProcessor> here;
+    if (keepable_) {
+        here.emplace();
+        if (here->processor() >= 0) {
+            thread_->runOn(here->processor());
+        }
     }
     std::uint64_t number = 0;
     {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +112,17 @@ TEST_F(EngineThreadTest, AShortTextIsGivenUpOnceTheProgramIsEnding) {
         EXPECT_EQ(e.message(), "vorn.text.markdown.Markdown.Markdown gave up waiting for the engine: the "
                                "program is ending");
     }
+}
+
+// A text handed to the kept thread is waited for on one processor; the
+// caller may run on all of its processors again afterwards.
+TEST_F(EngineThreadTest, AWaitLeavesTheCallersProcessorsAsTheyWere) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(Markdown(std::string(10'000, 'a'), 0).body().value().size(), 10'000u + 7);
+    cpu_set_t after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
 }
 
 // A short text whose nesting needs more stack than a small thread has goes
