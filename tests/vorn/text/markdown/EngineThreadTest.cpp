@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -59,10 +60,14 @@ TEST_F(EngineThreadTest, DocumentsAfterOneGivenUpConvertAsBefore) {
     EXPECT_EQ(Markdown(std::string(40'000, '>') + "x", 0).body().value().size(), 40'000u * 25 + 8);
 }
 
-// Remembers whether each wait was for work still to be done.
+// Remembers, for each wait, whether it was for work handed to a thread. A
+// short job there may be done before its wait begins, so the work is told
+// apart by its kind: the binding asks whether the program is ending with a
+// job of its own that has run to its end before it was made.
 std::vector<bool> waitsForOpenWork;
 bool watching(EngineJob& job) {
-    waitsForOpenWork.push_back(!job.done());
+    const std::string kind = typeid(job).name();
+    waitsForOpenWork.push_back(kind.find("FinishedJob") == std::string::npos);
     return job.waitFor(std::chrono::hours(1));
 }
 
