@@ -31,6 +31,16 @@ const Allowed& allowedHere() noexcept {
     return allowed;
 }
 
+// The set of that one processor; false when it is not among those allowed.
+bool onlyProcessor(int processor, const cpu_set_t& allowed, cpu_set_t& only) noexcept {
+    if (processor < 0 || processor >= CPU_SETSIZE || !CPU_ISSET(processor, &allowed)) {
+        return false;
+    }
+    CPU_ZERO(&only);
+    CPU_SET(processor, &only);
+    return true;
+}
+
 } // namespace
 
 // The stack is a private mapping made with MAP_NORESERVE: the kernel counts
@@ -167,12 +177,8 @@ bool StackThread::runOn(int processor) noexcept {
         return true;
     }
     cpu_set_t only;
-    CPU_ZERO(&only);
-    if (processor >= 0) {
-        if (processor >= CPU_SETSIZE || !CPU_ISSET(processor, &handle_->allowed)) {
-            return false;
-        }
-        CPU_SET(processor, &only);
+    if (processor >= 0 && !onlyProcessor(processor, handle_->allowed, only)) {
+        return false;
     }
     const cpu_set_t& set = processor >= 0 ? only : handle_->allowed;
     if (pthread_setaffinity_np(handle_->thread, sizeof set, &set) != 0) {
@@ -189,12 +195,10 @@ int currentProcessor() noexcept {
 StayOnProcessor::StayOnProcessor() noexcept {
     const Allowed& allowed = allowedHere();
     const int here = sched_getcpu();
-    if (!allowed.known || here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &allowed.set)) {
+    cpu_set_t only;
+    if (!allowed.known || !onlyProcessor(here, allowed.set, only)) {
         return;
     }
-    cpu_set_t only;
-    CPU_ZERO(&only);
-    CPU_SET(here, &only);
     if (pthread_setaffinity_np(pthread_self(), sizeof only, &only) == 0) {
         processor_ = here;
     }
