@@ -36,13 +36,14 @@ struct EngineThread::State {
     bool ending = false;
     std::function<void()> wake; // the waiting thread's, while it watches
 
-    // Queues the work; its number. Under the mutex.
+    // Queues the work; its number. Under the mutex; the caller tells the
+    // thread once it has let go of the mutex, so that the thread, woken
+    // perhaps on the caller's own processor, does not wait for it at once.
     std::uint64_t handOver(std::function<void()> next) {
         work.push_back(std::move(next));
         if (finished == handedOver) {
             ++busyThreads;
         }
-        changed.notify_all();
         return ++handedOver;
     }
 
@@ -62,14 +63,16 @@ struct EngineThread::State {
             }
             next();
             next = nullptr;
-            const std::lock_guard lock(mutex);
-            if (++finished == handedOver) {
-                --busyThreads;
+            {
+                const std::lock_guard lock(mutex);
+                if (++finished == handedOver) {
+                    --busyThreads;
+                }
+                if (wake) {
+                    wake();
+                }
             }
             changed.notify_all();
-            if (wake) {
-                wake();
-            }
         }
     }
 };
@@ -201,8 +204,10 @@ void EngineThread::finish(std::function<void()> last) noexcept {
     if (!started()) {
         return;
     }
-    // The release is not waited for: it may run beside the caller.
-    thread_->runOn(-1);
+    // The release is not waited for. A kept thread stays on the processor of
+    // the last wait: the release runs there once the caller next waits or
+    // yields, and the next text's work queues behind it. Set free, it would
+    // be woken elsewhere, and the next wait would pay that wake-up.
     bool idle = false;
     try {
         const std::lock_guard lock(state_->mutex);
@@ -211,6 +216,7 @@ void EngineThread::finish(std::function<void()> last) noexcept {
     } catch (...) {
         return; // no memory to hand it over: it is not done
     }
+    state_->changed.notify_all();
     if (idle && keepable_) {
         const std::lock_guard lock(keeping);
         if (kept().thread == nullptr) {
@@ -244,6 +250,7 @@ bool EngineThread::run(std::function<void()> work) {
         const std::lock_guard lock(state_->mutex);
         number = state_->handOver(std::move(work));
     }
+    state_->changed.notify_all();
     Job job(state_, number);
     if (const EngineWait wait = engineWait.load()) {
         return wait(job);
