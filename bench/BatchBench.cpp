@@ -9,10 +9,12 @@
 // program on a thread with a stack large enough for long texts.
 // Usage: BatchBench [rounds] (default 11).
 //
-// Every run writes into a fresh empty folder, after a sync(), so that
-// neither side pays for the other's write-back. The two sides' outputs of
-// the last round are compared byte for byte: if they differ, the reference
-// is not doing the batch's work and no verdict is given.
+// The files lie in folders of 20 (corpus) or 100. The two sides take turns folder by
+// folder (bench::alternateByPart), each converting one folder per turn, so
+// that the machine's drift falls on both alike. Every round writes into
+// fresh empty folders, after a sync(). The two sides' outputs of the last
+// round are compared byte for byte: if they differ, the reference is not
+// doing the batch's work and no verdict is given.
 #include "BenchCorpus.h"
 #include "BenchRounds.h"
 #include "markdown/config/Config.h"
@@ -38,7 +40,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int defaultRounds = 11;
-constexpr std::size_t filesPerFolder = 100;
+// Files per folder: the corpus's texts differ in size a thousandfold, so its
+// folders are smaller, to give the turns as many parts.
+constexpr std::size_t corpusFilesPerFolder = 20;
+constexpr std::size_t smallFilesPerFolder = 100;
 constexpr int smallFiles = 10'000;
 constexpr double corpusGoal = 1.10;
 constexpr double smallGoal = 1.20;
@@ -64,7 +69,8 @@ std::string smallDocument(int number) {
 }
 
 // source/NN/name.md for each document; returns the bytes written.
-std::size_t layOut(const std::string& source, const std::vector<bench::Document>& documents) {
+std::size_t layOut(const std::string& source, const std::vector<bench::Document>& documents,
+                   std::size_t filesPerFolder) {
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < documents.size(); ++i) {
         const fs::path folder = fs::path(source) / std::to_string(i / filesPerFolder);
@@ -90,10 +96,9 @@ bool writeAll(int fd, std::string_view bytes) {
 // loop's would.
 class PlainBatch {
 public:
-    PlainBatch(std::string source, std::string templateFile, std::size_t& sink)
-        : source_(std::move(source)), templateFile_(std::move(templateFile)), sink_(sink) {}
+    PlainBatch(std::string templateFile, std::size_t& sink) : templateFile_(std::move(templateFile)), sink_(sink) {}
 
-    void run(const std::string& destination) {
+    void run(const std::string& source, const std::string& destination) {
         const auto& settings = markdown::config::config();
         flagWord_ = settings.flagMask();
         headers_ = !settings.mkdNoheader();
@@ -101,7 +106,7 @@ public:
         template_ = bench::readFile(templateFile_);
         generator_ = markdown::config::generatorText();
         destination_ = destination;
-        walk(source_);
+        walk(source);
     }
 
 private:
@@ -196,7 +201,6 @@ private:
         sink_ += ("Saved to " + output).size();
     }
 
-    std::string source_;
     std::string templateFile_;
     std::size_t& sink_;
     std::uint32_t flagWord_ = 0;
@@ -228,29 +232,34 @@ std::string difference(const std::string& ours, const std::string& theirs) {
 
 // True when the set met its goals.
 bool measure(const std::string& name, const std::string& root, const std::vector<bench::Document>& documents,
-             const std::string& templateFile, int rounds, double goal) {
+             std::size_t filesPerFolder, const std::string& templateFile, int rounds, double goal) {
     const std::string source = root + "/source";
-    const std::size_t bytes = layOut(source, documents);
+    const std::size_t bytes = layOut(source, documents, filesPerFolder);
     auto& store = markdown::config::config().getStore();
-    store.setValue("sourceDirectory", source);
 
     std::size_t sink = 0;
     markdown::convert::Batch batch([&](const std::string& text, bool isInfo, std::uint32_t) {
         sink += text.size();
         return isInfo;
     });
-    PlainBatch plain(source, templateFile, sink);
+    PlainBatch plain(templateFile, sink);
     const std::string batchOut = root + "/batch-out";
     const std::string plainOut = root + "/plain-out";
-    const bench::Rounds timings = bench::alternate(
-        rounds, [&] { batch.convertAll(); }, [&] { bench::onLargeStack([&] { plain.run(plainOut); }); },
-        [&](bool ours) {
-            const std::string& out = ours ? batchOut : plainOut;
-            fs::remove_all(out);
-            fs::create_directories(out);
-            if (ours) {
-                store.setValue("destinationDirectory", out);
+    const std::size_t folders = (documents.size() + filesPerFolder - 1) / filesPerFolder;
+    const auto folder = [&](std::size_t part) { return source + "/" + std::to_string(part); };
+    const bench::Rounds timings = bench::alternateByPart(
+        rounds, folders,
+        [&](std::size_t part) {
+            store.setValue("sourceDirectory", folder(part));
+            batch.convertAll();
+        },
+        [&](std::size_t part) { bench::onLargeStack([&] { plain.run(folder(part), plainOut); }); },
+        [&] {
+            for (const std::string& out : {batchOut, plainOut}) {
+                fs::remove_all(out);
+                fs::create_directories(out);
             }
+            store.setValue("destinationDirectory", batchOut);
             sync();
         });
 
@@ -299,9 +308,9 @@ int main(int argc, char** argv) {
         }
         const std::vector<bench::Document> corpus = bench::realDocuments();
         bool allMet = true;
-        allMet = measure("corpus", root + "/corpus", corpus, templateFile, rounds, corpusGoal) && allMet;
+        allMet = measure("corpus", root + "/corpus", corpus, corpusFilesPerFolder, templateFile, rounds, corpusGoal) && allMet;
         std::fflush(stdout);
-        allMet = measure("1 KB files", root + "/small", small, templateFile, rounds, smallGoal) && allMet;
+        allMet = measure("1 KB files", root + "/small", small, smallFilesPerFolder, templateFile, rounds, smallGoal) && allMet;
         std::printf("goals %s\n", allMet ? "all met" : "not all met (or no verdict)");
     } catch (const std::exception& e) {
         std::cerr << "BatchBench: " << e.what() << "\n";

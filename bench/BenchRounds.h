@@ -113,6 +113,49 @@ Rounds alternate(int rounds, Measured&& measured, Reference&& reference, Prepare
     return result;
 }
 
+// The two sides take turns part by part (a folder of files, say), the one
+// to go first alternating, and a round adds up its parts: the machine's
+// drift over a round falls on both sides alike, where whole runs in turn
+// leave each round to whatever the machine did meanwhile. measured(part)
+// and reference(part) do the same work; prepareRound() runs untimed before
+// every round (fresh folders, sync).
+template <class Measured, class Reference, class PrepareRound>
+Rounds alternateByPart(int rounds, std::size_t parts, Measured&& measured, Reference&& reference,
+                       PrepareRound&& prepareRound) {
+    const auto once = [](auto& work, std::size_t part) {
+        auto run = [&] { work(part); };
+        return timeOnce(run);
+    };
+    const auto add = [](Timing& sum, const Timing& part) {
+        sum.wallMs += part.wallMs;
+        sum.cpuMs += part.cpuMs;
+    };
+    prepareRound(); // warm-up: caches, allocator, tables
+    for (std::size_t part = 0; part < parts; ++part) {
+        once(measured, part);
+        once(reference, part);
+    }
+    Rounds result;
+    for (int round = 0; round < rounds; ++round) {
+        prepareRound();
+        Timing ours{0, 0};
+        Timing theirs{0, 0};
+        for (std::size_t part = 0; part < parts; ++part) {
+            const bool oursFirst = (part + static_cast<std::size_t>(round)) % 2 == 0;
+            if (oursFirst) {
+                add(ours, once(measured, part));
+            }
+            add(theirs, once(reference, part));
+            if (!oursFirst) {
+                add(ours, once(measured, part));
+            }
+        }
+        result.measured.push_back(ours);
+        result.reference.push_back(theirs);
+    }
+    return result;
+}
+
 template <class Measured, class Reference>
 Rounds alternate(int rounds, Measured&& measured, Reference&& reference) {
     return alternate(rounds, measured, reference, [](bool) {});
