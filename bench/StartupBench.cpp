@@ -2,9 +2,10 @@
 // program and for two bare Qt programs, one showing a window with one label
 // (LabelWindow: it pays for the first font, as any program showing text
 // does) and one showing an empty window (BareWindow), run in turn in the
-// same session on the current X display. Prints each run, the medians and
-// the per-run ratios' median and spread. Goal: the program within 1.25
-// times the one-label window. Usage: StartupBench [runs].
+// same session on the current X display. A round starts each of the three
+// four times, in turn; prints each round's mean start-up times, their
+// medians and the per-round ratios' median and spread. Goal: the program
+// within 1.25 times the one-label window. Usage: StartupBench [rounds].
 //
 // The clock starts just before the benchmark forks the child, so loading the
 // libraries counts.
@@ -45,8 +46,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double goal = 1.25; // program over the one-label window, per run
-constexpr int defaultRuns = 31;
+constexpr double goal = 1.25; // program over the one-label window, per round
+constexpr int defaultRounds = 21;
+// A single start varies by a quarter from one to the next on a virtual
+// machine; a round adds up several starts of each, in turn, so that its
+// ratio is not one start's luck.
+constexpr int startsPerRound = 4;
 constexpr auto timeLimit = std::chrono::seconds(30);
 
 // The X server's side: which top-level windows get mapped, and by whom.
@@ -214,7 +219,7 @@ Measured startOnce(MapWatcher& watcher, const std::string& program) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : defaultRuns;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : defaultRounds;
     try {
         MapWatcher watcher;
         // One start of each first, so that all find their libraries cached.
@@ -233,21 +238,23 @@ int main(int argc, char** argv) {
         std::vector<double> overBare;
         // Every order of the three in turn evens out drift in the machine's load.
         std::array<std::size_t, 3> order = {0, 1, 2};
-        for (int run = 1; run <= runs; ++run) {
+        for (int round = 1; round <= rounds; ++round) {
             std::array<double, 3> ms{};
-            for (const std::size_t which : order) {
-                ms[which] = startOnce(watcher, programs[which]).milliseconds;
+            for (int start = 0; start < startsPerRound; ++start) {
+                for (const std::size_t which : order) {
+                    ms[which] += startOnce(watcher, programs[which]).milliseconds / startsPerRound;
+                }
+                std::next_permutation(order.begin(), order.end());
             }
-            std::next_permutation(order.begin(), order.end());
             label.push_back(ms[0]);
             bare.push_back(ms[1]);
             program.push_back(ms[2]);
             overLabel.push_back(ms[2] / ms[0]);
             overBare.push_back(ms[2] / ms[1]);
-            std::printf("Startup run %d: one label %.1f ms, empty %.1f ms, program %.1f ms\n", run, ms[0],
-                        ms[1], ms[2]);
+            std::printf("Startup round %d (mean of %d starts each): one label %.1f ms, empty %.1f ms, program %.1f ms\n",
+                        round, startsPerRound, ms[0], ms[1], ms[2]);
         }
-        std::printf("Startup medians of %d runs: one label %.1f ms, empty %.1f ms, program %.1f ms\n", runs,
+        std::printf("Startup medians of %d rounds: one label %.1f ms, empty %.1f ms, program %.1f ms\n", rounds,
                     bench::median(label), bench::median(bare), bench::median(program));
         bench::printRatios("Startup, program / one-label window", overLabel, goal);
         bench::printRatios("Startup, program / empty window", overBare, 0);

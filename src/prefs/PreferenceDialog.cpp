@@ -91,8 +91,12 @@ void PreferenceDialog::create() {
     messageLabel_->setObjectName("pageMessage");
     errorLabel_ = new MessageLine(this);
     errorLabel_->setObjectName("pageError");
-    // Named, so that the tooltip keeps its own colours.
-    errorLabel_->setStyleSheet("#pageError { color: #c00000; }");
+    // The label's own palette: its tooltip keeps the tooltip's colours. (A
+    // style sheet would do the same, but makes Qt parse it and restyle
+    // the label before the first frame.)
+    QPalette errorColours = errorLabel_->palette();
+    errorColours.setColor(QPalette::WindowText, QColor(0xc0, 0x00, 0x00));
+    errorLabel_->setPalette(errorColours);
     errorLabel_->hide();
     lines->addWidget(messageLabel_, 1);
     lines->addWidget(errorLabel_, 1);

@@ -6,6 +6,7 @@
 #include "prefs/PreferenceStore.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -164,6 +165,29 @@ TEST_F(PreferenceDialogTest, ErrorShowsInPlaceOfTheMessageWhileSet) {
     EXPECT_EQ(shown("pageMessage"), "working");
     EXPECT_TRUE(visible("pageMessage"));
     EXPECT_FALSE(visible("pageError"));
+}
+
+// Whether any pixel of the line's rendering is clearly red.
+bool drawnInRed(QWidget* line) {
+    const QImage image = line->grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 120 && c.green() < 60 && c.blue() < 60) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(PreferenceDialogTest, ErrorLineIsDrawnInRedAndTheMessageLineIsNot) {
+    page("First")->setMessage("working and working");
+    auto* message = dialog->findChild<QLabel*>("pageMessage");
+    EXPECT_FALSE(drawnInRed(message));
+
+    page("First")->setErrorMessage("broken and broken");
+    EXPECT_TRUE(drawnInRed(dialog->findChild<QLabel*>("pageError")));
 }
 
 TEST_F(PreferenceDialogTest, PageThatIsNotCurrentKeepsItsLinesForLater) {
