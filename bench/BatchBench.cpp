@@ -252,6 +252,9 @@ bool measure(const std::string& name, const std::string& root, const std::vector
         [&](std::size_t part) {
             store.setValue("sourceDirectory", folder(part));
             batch.convertAll();
+            // Its last document's release, timed as the batch's own work,
+            // so that it never runs beside the plain program's turn.
+            bench::awaitBackgroundWork();
         },
         [&](std::size_t part) { bench::onLargeStack([&] { plain.run(folder(part), plainOut); }); },
         [&] {

@@ -12,6 +12,7 @@
 #include "markdown/config/Config.h"
 #include "narv/io/PathScan.h"
 #include "narv/sys/LargeStack.h"
+#include "vorn/text/markdown/EngineThread.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // mkdio.h declares a function named markdown, which would clash with the
@@ -243,6 +245,14 @@ private:
     narv::sys::StackThread thread_; // last: started once the rest is set
 };
 
+// Returns once the engine work that conversions left running in the
+// background (a large document's release) has ended.
+inline void awaitBackgroundWork() {
+    while (vorn::text::markdown::runningEngineThreads() > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+}
+
 // The two ways done on each of several items in turn, so that the machine's
 // drift (other guests, memory traffic) falls on both alike even within a
 // round: per item, one way runs first in one round and second in the next.
@@ -250,7 +260,9 @@ private:
 // is timed here. The measured side's processor time is the whole process's
 // during the round less all of the worker's and less this thread's handing
 // over to it: whatever the measured side leaves running in the background
-// counts against it.
+// counts against it. The reference starts only once that background work
+// (a document's release) has ended: running beside it would slow the
+// reference down and flatter the measured side.
 template <class Measured, class Reference>
 Rounds interleave(int rounds, std::size_t items, Measured&& measured, LargeStackWorker& worker,
                   Reference&& reference) {
@@ -276,6 +288,7 @@ Rounds interleave(int rounds, std::size_t items, Measured&& measured, LargeStack
                 ours.wallMs += timeMeasured(item);
             }
             const double handOverStart = threadCpuMs();
+            awaitBackgroundWork();
             const Timing other = worker.run([&] { reference(item); });
             handingOverMs += threadCpuMs() - handOverStart;
             theirs.wallMs += other.wallMs;
