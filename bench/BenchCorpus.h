@@ -260,9 +260,12 @@ inline void awaitBackgroundWork() {
 // is timed here. The measured side's processor time is the whole process's
 // during the round less all of the worker's and less this thread's handing
 // over to it: whatever the measured side leaves running in the background
-// counts against it. The reference starts only once that background work
-// (a document's release) has ended: running beside it would slow the
-// reference down and flatter the measured side.
+// counts against it. Each turn starts only once that background work (a
+// document's release) has ended: beside the reference it would slow the
+// reference down and flatter the measured side; beside the measured side's
+// next turn it would make every other round of a single document slower
+// than the rest. (A batch's overlap of one document's release with the next
+// document is measured by BatchBench.)
 template <class Measured, class Reference>
 Rounds interleave(int rounds, std::size_t items, Measured&& measured, LargeStackWorker& worker,
                   Reference&& reference) {
@@ -273,32 +276,41 @@ Rounds interleave(int rounds, std::size_t items, Measured&& measured, LargeStack
     };
     for (std::size_t item = 0; item < items; ++item) { // warm-up
         timeMeasured(item);
+        awaitBackgroundWork();
         worker.run([&] { reference(item); });
     }
     Rounds result;
     for (int round = 0; round < rounds; ++round) {
         Timing ours{0, 0};
         Timing theirs{0, 0};
-        double handingOverMs = 0;
+        double benchOwnMs = 0; // this thread's waiting and handing over
+        const auto settle = [&] {
+            const double start = threadCpuMs();
+            awaitBackgroundWork();
+            benchOwnMs += threadCpuMs() - start;
+        };
         const double workerStart = worker.spentCpuMs();
         const double cpuStart = processCpuMs();
         for (std::size_t item = 0; item < items; ++item) {
             const bool oursFirst = (item + static_cast<std::size_t>(round)) % 2 == 0;
             if (oursFirst) {
+                settle();
                 ours.wallMs += timeMeasured(item);
             }
+            settle();
             const double handOverStart = threadCpuMs();
-            awaitBackgroundWork();
             const Timing other = worker.run([&] { reference(item); });
-            handingOverMs += threadCpuMs() - handOverStart;
+            benchOwnMs += threadCpuMs() - handOverStart;
             theirs.wallMs += other.wallMs;
             theirs.cpuMs += other.cpuMs;
             if (!oursFirst) {
+                settle();
                 ours.wallMs += timeMeasured(item);
             }
         }
+        settle(); // the round's last release counts in the round
         const double total = processCpuMs() - cpuStart;
-        ours.cpuMs = total - (worker.spentCpuMs() - workerStart) - handingOverMs;
+        ours.cpuMs = total - (worker.spentCpuMs() - workerStart) - benchOwnMs;
         result.measured.push_back(ours);
         result.reference.push_back(theirs);
     }

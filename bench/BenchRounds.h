@@ -165,11 +165,12 @@ Rounds alternate(int rounds, Measured&& measured, Reference&& reference) {
 inline constexpr std::size_t roundsForVerdict = 5;
 
 // One line: the median of the per-round ratios, their range and middle
-// half, the goal, and a verdict only when the spread allows one. None when
-// the middle half is wider than the margin the goal leaves over 1 (the
-// noise is as large as what is measured) or straddles the goal; otherwise
-// met when three rounds in four are within the goal, not met when three in
-// four are beyond it. Without a goal (goal <= 0) the line carries the
+// half, the goal, and a verdict only when the spread allows one. Met when
+// every round is within the goal, not met when every round is beyond it.
+// Otherwise none when the middle half is wider than the margin the goal
+// leaves over 1 (the noise is as large as what is measured) or straddles
+// the goal; met when three rounds in four are within the goal, not met when
+// three in four are beyond it. Without a goal (goal <= 0) the line carries the
 // figures alone. True when met.
 inline bool printRatios(const std::string& label, const std::vector<double>& ratios, double goal) {
     const double low = *std::min_element(ratios.begin(), ratios.end());
@@ -185,6 +186,14 @@ inline bool printRatios(const std::string& label, const std::vector<double>& rat
     std::printf(", goal <= %.2f: ", goal);
     if (ratios.size() < roundsForVerdict) {
         std::printf("no verdict (fewer than %zu rounds)\n", roundsForVerdict);
+        return false;
+    }
+    if (high <= goal) {
+        std::printf("met (every round)\n");
+        return true;
+    }
+    if (low > goal) {
+        std::printf("NOT met (no round within it)\n");
         return false;
     }
     if (q3 - q1 > goal - 1) {

@@ -5,6 +5,8 @@
 // document), then one of 50 MB made the same way and a heading-heavy one
 // (goal for these two: <= 1.10).
 // Usage: ConvertBench [rounds] (default 21; the 50 MB document takes 7 at most).
+// A round converts each corpus text twice on each side, the 50 MB document
+// 3 times, and the other two documents 8 times.
 //
 // Settings come from a scratch data folder: the defaults, with the table of
 // contents on, and the template below asks for one. convertDocument runs
@@ -30,11 +32,20 @@ constexpr int largeRounds = 7;
 constexpr double corpusGoal = 1.05;
 constexpr double documentGoal = 1.10;
 
+// One conversion of a single document varies by a third from round to
+// round on a virtual machine, a pass over the corpus by a tenth; a round
+// converts each text several times on each side, in turn, so that its
+// ratio is not one conversion's luck.
+constexpr int corpusConversions = 2;
+constexpr int singleDocumentConversions = 8;
+constexpr int largeDocumentConversions = 3;
+
 struct Set {
     std::string name;
     std::vector<std::string> texts;
     double goal;
     int rounds;
+    int conversions = 1; // of each text per round and side
 };
 
 // True when the set met its goal.
@@ -47,17 +58,18 @@ bool measure(const Set& set, const bench::ScratchSettings& settings) {
     }
     std::size_t sink = 0;
     bench::LargeStackWorker worker;
+    const std::size_t count = set.texts.size();
     const bench::Rounds rounds = bench::interleave(
-        set.rounds, set.texts.size(),
+        set.rounds, count * static_cast<std::size_t>(set.conversions),
         [&](std::size_t i) {
-            sink += markdown::convert::convertDocument(set.texts[i], bench::documentTemplate).size();
+            sink += markdown::convert::convertDocument(set.texts[i % count], bench::documentTemplate).size();
         },
-        worker, [&](std::size_t i) { sink += bench::bareConversion(set.texts[i], settings); });
-    std::printf("%s: %zu texts, %zu KiB, %zu lines\n", set.name.c_str(), set.texts.size(), bytes / 1024,
-                lines);
+        worker, [&](std::size_t i) { sink += bench::bareConversion(set.texts[i % count], settings); });
+    std::printf("%s: %zu texts, %zu KiB, %zu lines; %d pass(es) per round\n", set.name.c_str(), count,
+                bytes / 1024, lines, set.conversions);
     std::printf(
         "  convertDocument: median %.2f ms per pass; bare engine: median %.2f ms per pass (checksum %zu)\n",
-        rounds.measuredMs(), rounds.referenceMs(), sink);
+        rounds.measuredMs() / set.conversions, rounds.referenceMs() / set.conversions, sink);
     return bench::printRatios("  " + set.name + ", convertDocument / bare engine", rounds.ratios(), set.goal);
 }
 
@@ -74,10 +86,12 @@ int main(int argc, char** argv) {
         }
         const int fewer = std::min(rounds, largeRounds);
         const std::vector<Set> sets = {
-            {"corpus", texts, corpusGoal, rounds},
-            {"over 50 000 lines", {bench::concatenated(corpus, 50'001, 0)}, corpusGoal, rounds},
-            {"50 MB", {bench::concatenated(corpus, 0, std::size_t{50} << 20)}, documentGoal, fewer},
-            {"heading-heavy", {bench::headingHeavy(10'000)}, documentGoal, rounds},
+            {"corpus", texts, corpusGoal, rounds, corpusConversions},
+            {"over 50 000 lines", {bench::concatenated(corpus, 50'001, 0)}, corpusGoal, rounds,
+             singleDocumentConversions},
+            {"50 MB", {bench::concatenated(corpus, 0, std::size_t{50} << 20)}, documentGoal, fewer,
+             largeDocumentConversions},
+            {"heading-heavy", {bench::headingHeavy(10'000)}, documentGoal, rounds, singleDocumentConversions},
         };
         bool allMet = true;
         for (const Set& set : sets) {
