@@ -3,18 +3,18 @@
 // a readdir walk with the same name filter, plain reads, the bare engine
 // calls, the same six macro passes over the same template, and the same
 // outputs written the same way (a new file renamed over the output), in the
-// same run. Goals: ratio <= 1.10 on the real corpus, <= 1.20 on 10 000
-// files of 1 KB, in wall-clock and in processor time.
-// The batch runs on the process's main thread, as in the program; the plain
-// program on a thread with a stack large enough for long texts.
-// Usage: BatchBench [rounds] (default 11).
+// same run. Goals: ratio <= 1.10 on the real corpus (each file twice, under
+// two names), <= 1.20 on 10 000 files of 1 KB, in wall-clock and in
+// processor time. The batch runs on the process's main thread, as in the
+// program; the plain program on a thread with a stack large enough for long
+// texts. Usage: BatchBench [rounds] (default 11).
 //
-// The files lie in folders of 20 (corpus) or 100. The two sides take turns folder by
-// folder (bench::alternateByPart), each converting one folder per turn, so
-// that the machine's drift falls on both alike. Every round writes into
-// fresh empty folders, after a sync(). The two sides' outputs of the last
-// round are compared byte for byte: if they differ, the reference is not
-// doing the batch's work and no verdict is given.
+// The files lie in folders of 20 (corpus) or 100. The two sides take turns
+// folder by folder (bench::alternateByPart), each converting one folder per
+// turn, so that the machine's drift falls on both alike. Every round writes
+// into fresh empty folders, after a sync(). The two sides' outputs of the
+// last round are compared byte for byte: if they differ, the reference is
+// not doing the batch's work and no verdict is given.
 #include "BenchCorpus.h"
 #include "BenchRounds.h"
 #include "markdown/config/Config.h"
@@ -309,11 +309,22 @@ int main(int argc, char** argv) {
         for (int i = 0; i < smallFiles; ++i) {
             small.push_back({"note-" + std::to_string(i), smallDocument(i)});
         }
-        const std::vector<bench::Document> corpus = bench::realDocuments();
+        // The corpus twice over, each file under a second name too: one pass
+        // over it varies by a tenth from round to round on a virtual machine,
+        // and a round's ratio should not be one pass's luck.
+        std::vector<bench::Document> corpus = bench::realDocuments();
+        const std::size_t distinct = corpus.size();
+        for (std::size_t i = 0; i < distinct; ++i) {
+            corpus.push_back({corpus[i].name + "-again", corpus[i].text});
+        }
         bool allMet = true;
-        allMet = measure("corpus", root + "/corpus", corpus, corpusFilesPerFolder, templateFile, rounds, corpusGoal) && allMet;
+        allMet = measure("corpus, twice", root + "/corpus", corpus, corpusFilesPerFolder, templateFile, rounds,
+                         corpusGoal) &&
+                 allMet;
         std::fflush(stdout);
-        allMet = measure("1 KB files", root + "/small", small, smallFilesPerFolder, templateFile, rounds, smallGoal) && allMet;
+        allMet = measure("1 KB files", root + "/small", small, smallFilesPerFolder, templateFile, rounds,
+                         smallGoal) &&
+                 allMet;
         std::printf("goals %s\n", allMet ? "all met" : "not all met (or no verdict)");
     } catch (const std::exception& e) {
         std::cerr << "BatchBench: " << e.what() << "\n";
