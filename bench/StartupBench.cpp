@@ -3,7 +3,7 @@
 // (LabelWindow: it pays for the first font, as any program showing text
 // does) and one showing an empty window (BareWindow), run in turn in the
 // same session on the current X display. A round starts each of the three
-// four times, in turn; prints each round's mean start-up times, their
+// eight times, in turn; prints each round's mean start-up times, their
 // medians and the per-round ratios' median and spread. Goal: the program
 // within 1.25 times the one-label window. Usage: StartupBench [rounds].
 //
@@ -51,7 +51,7 @@ constexpr int defaultRounds = 21;
 // A single start varies by a quarter from one to the next on a virtual
 // machine; a round adds up several starts of each, in turn, so that its
 // ratio is not one start's luck.
-constexpr int startsPerRound = 4;
+constexpr int startsPerRound = 8;
 constexpr auto timeLimit = std::chrono::seconds(30);
 
 // The X server's side: which top-level windows get mapped, and by whom.
