@@ -49,6 +49,18 @@ std::string typeNameOf(IDispatch* dispatch) {
     return fromBstr(name);
 }
 
+// The object a variant holds, with its reference, which the caller now
+// owns; null when it holds none (anything else stays the variant's).
+IDispatch* takeObject(NARVVARIANT&& holder) {
+    if (holder.vt != VT_DISPATCH) {
+        return nullptr;
+    }
+    IDispatch* const object = holder.pdispVal;
+    holder.vt = VT_EMPTY;
+    holder.pdispVal = nullptr;
+    return object;
+}
+
 } // namespace
 
 NARVVARIANT invoke(DISPID memberId, WORD flags, IDispatch* dispatch, std::vector<NARVVARIANT>& arguments) {
@@ -108,17 +120,19 @@ namespace detail {
 
 void setElementProperty(IDispatch* dispatch, std::string_view name, std::vector<NARVVARIANT> key,
                         std::vector<NARVVARIANT> values) {
-    // The two variants hold the collection and the element; they give them
-    // up as they end, the element first, on every way out.
-    const NARVVARIANT collection = invokeByName(name, DISPATCH_PROPERTYGET, dispatch);
-    if (collection.vt != VT_DISPATCH || collection.pdispVal == nullptr) {
+    // The collection and the element are given back by Release, not by
+    // their variants, which leave them alone while COM is not set up here.
+    IDispatch* const collection = takeObject(invokeByName(name, DISPATCH_PROPERTYGET, dispatch));
+    if (collection == nullptr) {
         return;
     }
-    const NARVVARIANT element = invoke(DISPID_VALUE, DISPATCH_PROPERTYGET, collection.pdispVal, key);
-    if (element.vt != VT_DISPATCH || element.pdispVal == nullptr) {
-        return;
-    }
-    invoke(DISPID_VALUE, DISPATCH_PROPERTYPUT, element.pdispVal, values);
+    runThenRelease(collection, [&] {
+        IDispatch* const element = takeObject(invoke(DISPID_VALUE, DISPATCH_PROPERTYGET, collection, key));
+        if (element == nullptr) {
+            return;
+        }
+        runThenRelease(element, [&] { invoke(DISPID_VALUE, DISPATCH_PROPERTYPUT, element, values); });
+    });
 }
 
 } // namespace detail

@@ -4,6 +4,7 @@
 #include "narv/sys/win32/com/NARVVARIANT.h"
 #include "narv/sys/win32/ie/Owned.h"
 
+#include <cstddef>
 #include <cstring>
 #include <exdisp.h>
 #include <limits>
@@ -24,9 +25,11 @@ struct ClearedVariant {
     ClearedVariant& operator=(const ClearedVariant&) = delete;
 };
 
-// Clears the caller's variants when it goes out of scope, in their order.
-struct ClearedVariants {
-    NARVVARIANT* variants[4];
+// Clears the variants when it goes out of scope, in their order, through
+// the platform: a variant's own clearing does nothing while COM is not set
+// up by this program, though the thread may use it.
+template <std::size_t Count> struct ClearedVariants {
+    NARVVARIANT* variants[Count];
     ~ClearedVariants() {
         for (NARVVARIANT* variant : variants) {
             if (variant != nullptr) {
@@ -61,7 +64,7 @@ bool navigate(IWebBrowser2* browser, const std::string& url, NARVVARIANT* naviga
     // Declared in this order, so the variants are cleared before the address
     // is freed, whatever happens.
     const OwnedBstr address(com::toBstr(url));
-    const ClearedVariants takenOver{{navigationFlags, targetFrame, postData, headers}};
+    const ClearedVariants<4> takenOver{{navigationFlags, targetFrame, postData, headers}};
     if (browser == nullptr) {
         return false;
     }
@@ -74,15 +77,21 @@ bool navigate2(IWebBrowser2* browser, const std::string& url, std::int32_t navig
     if (browser == nullptr) {
         return false;
     }
-    // Each variant is cleared when it ends, which frees the strings and
-    // destroys the array.
-    NARVVARIANT address(url, VT_BSTR);
-    NARVVARIANT flags(navigationFlags, VT_I4);
-    NARVVARIANT frame(targetFrame, VT_BSTR);
+    // Cleared in this order whatever happens, which frees the strings and
+    // destroys the array; also those already made when a later one raises.
+    NARVVARIANT address;
+    NARVVARIANT flags;
+    NARVVARIANT frame;
+    NARVVARIANT body;
+    NARVVARIANT header;
+    const ClearedVariants<5> made{{&address, &flags, &frame, &body, &header}};
+    address = NARVVARIANT(url, VT_BSTR);
+    flags = NARVVARIANT(navigationFlags, VT_I4);
+    frame = NARVVARIANT(targetFrame, VT_BSTR);
     // The platform cannot convert to VT_ARRAY without an element type, so
     // the body goes as VT_ARRAY | VT_UI1.
-    NARVVARIANT body(toSafeArray(postData, false), VT_ARRAY);
-    NARVVARIANT header(headers, VT_BSTR);
+    body = NARVVARIANT(toSafeArray(postData, false), VT_ARRAY);
+    header = NARVVARIANT(headers, VT_BSTR);
     return browser->Navigate2(&address, &flags, &frame, &body, &header) == S_OK;
 }
 

@@ -4,6 +4,7 @@
 #include "narv/sys/win32/com/Bstr.h"
 #include "narv/sys/win32/com/COMException.h"
 #include "support/ComScope.h"
+#include "support/MultiThreadedScope.h"
 #include "support/ScriptedDispatch.h"
 #include "support/VariantText.h"
 
@@ -393,6 +394,66 @@ INSTANTIATE_TEST_SUITE_P(
         CollectionCase{"AnElementThatIsNothingEndsAfterItsRead", Holds::object, Holds::nothing, S_OK, 1, 0},
         CollectionCase{"AnElementThatIsTextEndsAfterItsRead", Holds::object, Holds::text, S_OK, 1, 0}),
     [](const ::testing::TestParamInfo<CollectionCase>& row) { return std::string(row.param.name); });
+
+namespace {
+
+// The same write on a thread that had joined a multi-threaded apartment
+// first: COM works while the variants leave what they hold alone, and the
+// element and the collection must still be given back.
+struct OutsideCase {
+    const char* name;
+    bool elementIsObject;
+    HRESULT writeResult;
+};
+
+void PrintTo(const OutsideCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SetElementPropertyOutsideTest : public support::MultiThreadedScope,
+                                      public ::testing::WithParamInterface<OutsideCase> {};
+
+} // namespace
+
+TEST_P(SetElementPropertyOutsideTest, ReleasesElementThenCollection) {
+    const OutsideCase& row = GetParam();
+    ScriptedDispatch top;
+    ScriptedDispatch collection;
+    ScriptedDispatch element;
+    std::vector<const ScriptedDispatch*> releases;
+    top.members = {{L"Items", 9}};
+    top.answer = reads(&collection);
+    collection.answer = reads(row.elementIsObject ? &element : nullptr);
+    const HRESULT writeResult = row.writeResult;
+    element.answer = [writeResult](const ScriptedDispatch::Call&, VARIANT*, EXCEPINFO*) {
+        return writeResult;
+    };
+    collection.releases = &releases;
+    element.releases = &releases;
+
+    if (SUCCEEDED(row.writeResult)) {
+        setProperty(&top, "Items", "key", "value");
+    } else {
+        EXPECT_THROW(setProperty(&top, "Items", "key", "value"), COMException);
+    }
+
+    EXPECT_EQ(element.calls.size(), row.elementIsObject ? 1u : 0u);
+    EXPECT_EQ(collection.references, 1);
+    EXPECT_EQ(element.references, 1);
+    std::vector<const ScriptedDispatch*> order;
+    if (row.elementIsObject) {
+        order.push_back(&element);
+    }
+    order.push_back(&collection);
+    EXPECT_EQ(releases, order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SetElementPropertyOutsideTest,
+    ::testing::Values(OutsideCase{"AWriteIntoTheElementReleasesBoth", true, S_OK},
+                      OutsideCase{"AFailedWriteReleasesBoth", true, E_FAIL},
+                      OutsideCase{"AnElementThatIsNothingReleasesTheCollection", false, S_OK}),
+    [](const ::testing::TestParamInfo<OutsideCase>& row) { return std::string(row.param.name); });
 
 TEST_F(AutomationTest, RunThenReleaseReleasesAfterTheActionHoweverItEnds) {
     object.AddRef();

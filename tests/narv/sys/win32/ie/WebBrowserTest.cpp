@@ -4,6 +4,7 @@
 #include "narv/sys/win32/com/NARVVARIANT.h"
 #include "support/ComScope.h"
 #include "support/MallocSpy.h"
+#include "support/MultiThreadedScope.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -124,6 +125,38 @@ TEST_F(WebBrowserTest, Navigate2WithEmptyTextsAndBodyStillPassesStringsAndAnArra
     EXPECT_EQ(navigation.bodyElement, VT_UI1);
     EXPECT_TRUE(navigation.body.empty());
     EXPECT_EQ(MallocSpy::held(), 0);
+}
+
+namespace {
+
+// A thread that had joined a multi-threaded apartment first: COM works while
+// the variants leave what they hold alone.
+class WebBrowserOutsideTest : public support::MultiThreadedScope {
+protected:
+    // Counts the blocks held while the browser has the call.
+    struct CountingBrowser : support::FakeBrowser {
+        long heldDuringCall = -1;
+        HRESULT STDMETHODCALLTYPE Navigate2(VARIANT* url, VARIANT* flags, VARIANT* frame, VARIANT* body,
+                                            VARIANT* headers) override {
+            heldDuringCall = MallocSpy::held();
+            return FakeBrowser::Navigate2(url, flags, frame, body, headers);
+        }
+    };
+};
+
+} // namespace
+
+TEST_F(WebBrowserOutsideTest, Navigate2FreesItsStringsAndArrayWhateverTheAnswer) {
+    for (const HRESULT answer : {S_OK, E_ACCESSDENIED}) {
+        SCOPED_TRACE(answer);
+        CountingBrowser browser;
+        browser.answers["Navigate2"] = answer;
+        const std::uint8_t post[] = {'a', '=', '1'};
+        EXPECT_EQ(navigate2(&browser, "http://127.0.0.1/form", 0x40, "frame", post, "Content-Type: x"),
+                  answer == S_OK);
+        EXPECT_EQ(browser.heldDuringCall, 5) << "three strings, the array and its bytes";
+        EXPECT_EQ(MallocSpy::held(), 0);
+    }
 }
 
 TEST(WebBrowserNullTest, ANullBrowserIsNotNavigatedAndTheVariantsAreStillTakenOver) {
