@@ -1,6 +1,6 @@
 #include "narv/sys/win32/ie/IE.h"
 
-#include "narv/sys/Process.h"
+#include "narv/sys/win32/QuitCode.h"
 #include "narv/sys/win32/ie/Document.h"
 #include "narv/sys/win32/ie/Owned.h"
 #include "narv/sys/win32/ie/VariantBool.h"
@@ -112,11 +112,12 @@ DocumentWait waitForDocument(IWebBrowser2* browser, bool release, std::uint32_t 
         return result;
     }
     bool quitTaken = false;
+    int quitCode = 0;
     Owned<IDispatch> document;
     const std::uint32_t polls = timeoutMs / pollMilliseconds;
     for (std::uint32_t poll = 0; poll < polls; ++poll) {
         // A quit message ends this pause early, not the polling.
-        if (!pause(pollMilliseconds)) {
+        if (!pause(pollMilliseconds, quitCode)) {
             quitTaken = true;
         }
         IDispatch* answer = nullptr;
@@ -131,8 +132,8 @@ DocumentWait waitForDocument(IWebBrowser2* browser, bool release, std::uint32_t 
     }
     if (quitTaken) {
         // The wait took the quit off the queue; the program still has to
-        // see it to end.
-        PostQuitMessage(0);
+        // see it to end, with the code it was given.
+        PostQuitMessage(quitCode);
     }
     if (result.arrived && !release) {
         result.document = document.release();
@@ -141,7 +142,9 @@ DocumentWait waitForDocument(IWebBrowser2* browser, bool release, std::uint32_t 
 }
 
 DocumentWait waitForDocument(IWebBrowser2* browser, bool release, std::uint32_t timeoutMs) {
-    return waitForDocument(browser, release, timeoutMs, [](std::uint32_t ms) { return narv::sys::pumpFor(ms); });
+    return waitForDocument(browser, release, timeoutMs, [](std::uint32_t ms, int& quitCode) {
+        return narv::sys::win32::pumpFor(ms, quitCode);
+    });
 }
 
 IHTMLElement* documentBody(IWebBrowser2* browser) {

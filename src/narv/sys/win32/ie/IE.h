@@ -64,7 +64,8 @@ struct DocumentWait {
 
 // Waits about 50 ms at a time with the thread's messages flowing, then asks
 // for the document, until one comes or timeoutMs / 50 polls are done. A
-// quit message taken off the queue meanwhile is posted again at the end.
+// quit message taken off the queue meanwhile is posted again at the end,
+// with its exit code.
 DocumentWait waitForDocument(IWebBrowser2* browser, bool release, std::uint32_t timeoutMs);
 
 // The body element of the browser's current HTML document, owned by the
@@ -72,8 +73,9 @@ DocumentWait waitForDocument(IWebBrowser2* browser, bool release, std::uint32_t 
 IHTMLElement* documentBody(IWebBrowser2* browser);
 
 // waitForDocument with its 50 ms pause as a parameter (the pause gives
-// false when a quit message ended it), so that tests can count the polls.
-using Pause = std::function<bool(std::uint32_t milliseconds)>;
+// false when a quit message ended it, with the message's exit code in
+// quitCode), so that tests can count the polls.
+using Pause = std::function<bool(std::uint32_t milliseconds, int& quitCode)>;
 DocumentWait waitForDocument(IWebBrowser2* browser, bool release, std::uint32_t timeoutMs,
                              const Pause& pause);
 

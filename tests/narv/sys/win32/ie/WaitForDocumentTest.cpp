@@ -17,7 +17,7 @@ protected:
 
     // A pause that only counts, so that polls cost no time.
     Pause counting() {
-        return [this](std::uint32_t milliseconds) {
+        return [this](std::uint32_t milliseconds, int&) {
             pauses.push_back(milliseconds);
             return true;
         };
@@ -93,8 +93,9 @@ TEST_F(WaitForDocumentTest, AQuitTakenWhilePollingIsPostedAgainAndPollingGoesOn)
     EXPECT_FALSE(waitForDocument(&browser, true, 100).arrived);
     EXPECT_EQ(browser.documentCalls, 2) << "the quit ended one pause, not the polling";
     MSG message;
-    EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
         << "the program still sees the quit";
+    EXPECT_EQ(message.wParam, 7u) << "with the exit code it was given";
     drain();
 }
 
