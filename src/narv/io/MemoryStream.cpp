@@ -8,7 +8,10 @@ namespace narv::io {
 
 MemoryStream::MemoryStream() : MemoryStream(ByteArray{}) {}
 
-MemoryStream::MemoryStream(ByteArray bytes) : TArrayStream(std::move(bytes)) {}
+MemoryStream::MemoryStream(ByteArray bytes) : MemoryStream(std::make_unique<ByteArray>(std::move(bytes))) {}
+
+MemoryStream::MemoryStream(std::unique_ptr<ByteArray> owned)
+    : TArrayStream(*owned), owned_(std::move(owned)) {}
 
 std::size_t MemoryStream::writeSome(const void* source, std::size_t size) {
     // A closed stream refuses before it grows.

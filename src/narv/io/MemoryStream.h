@@ -1,8 +1,11 @@
 // A stream that collects its content in memory: an array stream whose
-// array grows whenever a write needs more room.
+// array grows whenever a write needs more room. It works on an array of its
+// own, made from the one it is given.
 #pragma once
 
 #include "narv/io/TArrayStream.h"
+
+#include <memory>
 
 namespace narv::io {
 
@@ -19,6 +22,12 @@ public:
     // the array, it grows to twice the end they need, keeping its bytes.
     // Raises "Stream too big" when that end cannot be held at all.
     virtual void reserve(std::size_t count);
+
+private:
+    // The array stream works on owned_'s array, which exists before it.
+    explicit MemoryStream(std::unique_ptr<ByteArray> owned);
+
+    std::unique_ptr<ByteArray> owned_;
 };
 
 } // namespace narv::io

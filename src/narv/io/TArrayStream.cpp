@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 namespace narv::io {
 
 template <class Buffer>
-TArrayStream<Buffer>::TArrayStream(Buffer buffer) : buffer(std::move(buffer)), length(this->buffer.size()) {
+TArrayStream<Buffer>::TArrayStream(Buffer& buffer) : buffer(buffer), length(buffer.size()) {
     readable = true;
     writeable = true;
     seekable = true;

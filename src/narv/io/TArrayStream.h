@@ -1,5 +1,6 @@
 // A stream over a byte array that its creator hands over: reads, writes and
-// seeks within it, in place; the array's length is a fixed capacity.
+// seeks within it, in place, so that the creator sees what is written; the
+// array's length is a fixed capacity, and the array must outlive the stream.
 #pragma once
 
 #include "narv/io/Stream.h"
@@ -15,9 +16,11 @@ using ByteArray = std::vector<std::uint8_t>;
 // Buffer is the array type; the library instances it over ByteArray.
 template <class Buffer> class TArrayStream : public Stream {
 public:
-    // The content is the whole array; the position is 0; the stream can be
-    // read, written and sought.
-    explicit TArrayStream(Buffer buffer);
+    // The content is the whole array, not a copy; the position is 0; the
+    // stream can be read, written and sought.
+    explicit TArrayStream(Buffer& buffer);
+    // A temporary array would be gone before the stream.
+    explicit TArrayStream(Buffer&& buffer) = delete;
 
     // The content as 8-bit text, also after close; see data().
     std::string toString() override;
@@ -38,7 +41,7 @@ public:
     std::size_t capacity() const { return buffer.size(); }
 
 protected:
-    Buffer buffer;
+    Buffer& buffer;
     std::uint64_t length = 0; // of the content, at most the capacity
     std::uint64_t cursor = 0; // the position, at most the length
 };

@@ -38,7 +38,8 @@ class ArraySeek : public ::testing::TestWithParam<SeekRow> {};
 // Over 8 bytes: seeks are clamped to the content, never refused.
 TEST_P(ArraySeek, LandsInsideTheContent) {
     const SeekRow& row = GetParam();
-    ArrayStream stream(ByteArray(8));
+    ByteArray bytes(8);
+    ArrayStream stream(bytes);
     stream.setPosition(row.from);
     EXPECT_EQ(stream.seek(row.offset, row.origin), row.expected);
     EXPECT_EQ(stream.position(), row.expected);
@@ -63,15 +64,28 @@ INSTANTIATE_TEST_SUITE_P(Rows, ArraySeek, ::testing::ValuesIn(seekRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TArrayStreamTest, StartsAtZeroWithTheWholeArrayAsContent) {
-    ArrayStream stream(ByteArray{'x', 'y', 'z'});
+    ByteArray bytes{'x', 'y', 'z'};
+    ArrayStream stream(bytes);
     EXPECT_EQ(stream.position(), 0u);
     EXPECT_EQ(stream.size(), 3u);
     EXPECT_EQ(stream.available(), 3u);
     EXPECT_EQ(stream.toString(), "xyz");
 }
 
+TEST(TArrayStreamTest, WorksOnTheCreatorsArrayInPlace) {
+    ByteArray bytes(4);
+    ArrayStream stream(bytes);
+    stream.writeChars("ab");
+    EXPECT_THAT(bytes, ElementsAre('a', 'b', 0, 0)) << "the creator sees what was written";
+    EXPECT_EQ(stream.data().data(), bytes.data()) << "the content is a view of the creator's array";
+    bytes[3] = 'z';
+    stream.setPosition(3);
+    EXPECT_EQ(stream.readChars(1), "z") << "the stream sees what the creator wrote";
+}
+
 TEST(TArrayStreamTest, WritesStopAtTheEndOfTheArray) {
-    ArrayStream stream(ByteArray(8));
+    ByteArray bytes(8);
+    ArrayStream stream(bytes);
     const std::string ten = "0123456789";
     EXPECT_EQ(stream.writeSome(ten.data(), ten.size()), 8u);
     EXPECT_EQ(stream.data().size(), 8u);
@@ -80,7 +94,8 @@ TEST(TArrayStreamTest, WritesStopAtTheEndOfTheArray) {
 }
 
 TEST(TArrayStreamTest, AnExactWriteIntoAFullArrayFailsAfterWritingWhatFitted) {
-    ArrayStream stream(ByteArray(3));
+    ByteArray bytes(3);
+    ArrayStream stream(bytes);
     stream.setPosition(1);
     EXPECT_THAT([&] { stream.writeExactly("abc", 3); },
                 ThrowsMessage<IOException>(StrEq("unable to write to stream")));
@@ -88,7 +103,8 @@ TEST(TArrayStreamTest, AnExactWriteIntoAFullArrayFailsAfterWritingWhatFitted) {
 }
 
 TEST(TArrayStreamTest, ReadsStopAtTheEndOfTheContent) {
-    ArrayStream stream(ByteArray{1, 2, 3});
+    ByteArray bytes{1, 2, 3};
+    ArrayStream stream(bytes);
     std::uint8_t buffer[8] = {};
     EXPECT_EQ(stream.readSome(buffer, sizeof buffer), 3u);
     EXPECT_EQ(stream.readSome(buffer, sizeof buffer), 0u);
@@ -98,7 +114,8 @@ TEST(TArrayStreamTest, ReadsStopAtTheEndOfTheContent) {
 }
 
 TEST(TArrayStreamTest, AfterCloseThePrimitivesRefuseAndTheContentStillAnswers) {
-    ArrayStream stream(ByteArray{'a', 'b'});
+    ByteArray bytes{'a', 'b'};
+    ArrayStream stream(bytes);
     stream.setPosition(1);
     stream.close();
     std::uint8_t byte = 0;
