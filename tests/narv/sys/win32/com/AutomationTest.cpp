@@ -303,40 +303,37 @@ void PrintTo(const CollectionCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-class SetElementPropertyTest : public AutomationTest, public ::testing::WithParamInterface<CollectionCase> {
-protected:
-    static ScriptedDispatch::Answer holding(Holds holds, IDispatch* target) {
-        return [holds, target](const ScriptedDispatch::Call& call, VARIANT* result, EXCEPINFO* exception) {
-            if (call.flags != DISPATCH_PROPERTYGET) {
-                return S_OK;
-            }
-            switch (holds) {
-            case Holds::object:
-                return reads(target)(call, result, exception);
-            case Holds::nothing:
-                break;
-            case Holds::number:
-                result->vt = VT_I4;
-                result->lVal = 3;
-                break;
-            case Holds::text:
-                result->vt = VT_BSTR;
-                result->bstrVal = SysAllocString(L"not an object");
-                break;
-            }
+ScriptedDispatch::Answer holding(Holds holds, IDispatch* target) {
+    return [holds, target](const ScriptedDispatch::Call& call, VARIANT* result, EXCEPINFO* exception) {
+        if (call.flags != DISPATCH_PROPERTYGET) {
             return S_OK;
-        };
-    }
+        }
+        switch (holds) {
+        case Holds::object:
+            return reads(target)(call, result, exception);
+        case Holds::nothing:
+            break;
+        case Holds::number:
+            result->vt = VT_I4;
+            result->lVal = 3;
+            break;
+        case Holds::text:
+            result->vt = VT_BSTR;
+            result->bstrVal = SysAllocString(L"not an object");
+            break;
+        }
+        return S_OK;
+    };
+}
 
+// Writes a key and two values as the row scripts the objects, and checks
+// the reads, the write and that the element and then the collection were
+// given back.
+void writeIntoTheElement(const CollectionCase& row) {
+    ScriptedDispatch object;
     ScriptedDispatch collection;
     ScriptedDispatch element;
     std::vector<const ScriptedDispatch*> releases;
-};
-
-} // namespace
-
-TEST_P(SetElementPropertyTest, WritesIntoTheElementAndReleasesElementThenCollection) {
-    const CollectionCase& row = GetParam();
     object.members = {{L"Items", 9}};
     object.answer = holding(row.property, &collection);
     collection.answer = holding(row.element, &element);
@@ -380,80 +377,46 @@ TEST_P(SetElementPropertyTest, WritesIntoTheElementAndReleasesElementThenCollect
         order.push_back(&collection);
     }
     EXPECT_EQ(releases, order);
-    EXPECT_EQ(MallocSpy::held(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SetElementPropertyTest,
-    ::testing::Values(
-        CollectionCase{"AKeyAndValuesAreWrittenIntoTheElement", Holds::object, Holds::object, S_OK, 1, 1},
-        CollectionCase{"AFailedWriteStillReleasesBoth", Holds::object, Holds::object, E_FAIL, 1, 1},
-        CollectionCase{"APropertyThatHoldsNothingEndsAfterTheRead", Holds::nothing, Holds::object, S_OK, 0,
-                       0},
-        CollectionCase{"APropertyThatHoldsANumberEndsAfterTheRead", Holds::number, Holds::object, S_OK, 0, 0},
-        CollectionCase{"AnElementThatIsNothingEndsAfterItsRead", Holds::object, Holds::nothing, S_OK, 1, 0},
-        CollectionCase{"AnElementThatIsTextEndsAfterItsRead", Holds::object, Holds::text, S_OK, 1, 0}),
-    [](const ::testing::TestParamInfo<CollectionCase>& row) { return std::string(row.param.name); });
-
-namespace {
-
-// The same write on a thread that had joined a multi-threaded apartment
-// first: COM works while the variants leave what they hold alone, and the
-// element and the collection must still be given back.
-struct OutsideCase {
-    const char* name;
-    bool elementIsObject;
-    HRESULT writeResult;
+const CollectionCase collectionRows[] = {
+    {"AKeyAndValuesAreWrittenIntoTheElement", Holds::object, Holds::object, S_OK, 1, 1},
+    {"AFailedWriteStillReleasesBoth", Holds::object, Holds::object, E_FAIL, 1, 1},
+    {"APropertyThatHoldsNothingEndsAfterTheRead", Holds::nothing, Holds::object, S_OK, 0, 0},
+    {"APropertyThatHoldsANumberEndsAfterTheRead", Holds::number, Holds::object, S_OK, 0, 0},
+    {"AnElementThatIsNothingEndsAfterItsRead", Holds::object, Holds::nothing, S_OK, 1, 0},
+    {"AnElementThatIsTextEndsAfterItsRead", Holds::object, Holds::text, S_OK, 1, 0},
 };
 
-void PrintTo(const OutsideCase& row, std::ostream* out) {
-    *out << row.name;
-}
+class SetElementPropertyTest : public AutomationTest, public ::testing::WithParamInterface<CollectionCase> {};
 
+// The same on a thread that had joined a multi-threaded apartment first:
+// COM works while the variants leave what they hold alone, so the element
+// and the collection are given back whatever the variants do.
 class SetElementPropertyOutsideTest : public support::MultiThreadedScope,
-                                      public ::testing::WithParamInterface<OutsideCase> {};
+                                      public ::testing::WithParamInterface<CollectionCase> {};
 
 } // namespace
 
-TEST_P(SetElementPropertyOutsideTest, ReleasesElementThenCollection) {
-    const OutsideCase& row = GetParam();
-    ScriptedDispatch top;
-    ScriptedDispatch collection;
-    ScriptedDispatch element;
-    std::vector<const ScriptedDispatch*> releases;
-    top.members = {{L"Items", 9}};
-    top.answer = reads(&collection);
-    collection.answer = reads(row.elementIsObject ? &element : nullptr);
-    const HRESULT writeResult = row.writeResult;
-    element.answer = [writeResult](const ScriptedDispatch::Call&, VARIANT*, EXCEPINFO*) {
-        return writeResult;
-    };
-    collection.releases = &releases;
-    element.releases = &releases;
-
-    if (SUCCEEDED(row.writeResult)) {
-        setProperty(&top, "Items", "key", "value");
-    } else {
-        EXPECT_THROW(setProperty(&top, "Items", "key", "value"), COMException);
-    }
-
-    EXPECT_EQ(element.calls.size(), row.elementIsObject ? 1u : 0u);
-    EXPECT_EQ(collection.references, 1);
-    EXPECT_EQ(element.references, 1);
-    std::vector<const ScriptedDispatch*> order;
-    if (row.elementIsObject) {
-        order.push_back(&element);
-    }
-    order.push_back(&collection);
-    EXPECT_EQ(releases, order);
+TEST_P(SetElementPropertyTest, WritesIntoTheElementAndReleasesElementThenCollection) {
+    writeIntoTheElement(GetParam());
+    EXPECT_EQ(MallocSpy::held(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SetElementPropertyOutsideTest,
-    ::testing::Values(OutsideCase{"AWriteIntoTheElementReleasesBoth", true, S_OK},
-                      OutsideCase{"AFailedWriteReleasesBoth", true, E_FAIL},
-                      OutsideCase{"AnElementThatIsNothingReleasesTheCollection", false, S_OK}),
-    [](const ::testing::TestParamInfo<OutsideCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, SetElementPropertyTest, ::testing::ValuesIn(collectionRows),
+                         [](const ::testing::TestParamInfo<CollectionCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// The arguments' strings are not looked at here: their variants keep them.
+TEST_P(SetElementPropertyOutsideTest, WritesIntoTheElementAndReleasesElementThenCollection) {
+    writeIntoTheElement(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SetElementPropertyOutsideTest, ::testing::ValuesIn(collectionRows),
+                         [](const ::testing::TestParamInfo<CollectionCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST_F(AutomationTest, RunThenReleaseReleasesAfterTheActionHoweverItEnds) {
     object.AddRef();
