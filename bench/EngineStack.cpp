@@ -1,6 +1,6 @@
 // The engine's stack use per byte of text, for the texts that nest deepest:
-// the figures behind the stack that the engine binding gives each document
-// (vorn/text/markdown/Markdown.cpp). Each text is converted as the binding
+// the figures behind the stack of the engine's threads
+// (vorn/text/markdown/EngineThread.cpp). Each text is converted as the binding
 // converts it (read, compile, body, table of contents, release) on a thread
 // whose stack is filled with a pattern first; the stack used is what the
 // pattern lost. Run with a level count (default 20000) to see that the

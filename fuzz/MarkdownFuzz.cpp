@@ -13,20 +13,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint16_t flags = input.ConsumeIntegral<std::uint16_t>();
     const std::string text = input.ConsumeRemainingBytesAsString();
     try {
-        vorn::text::markdown::Markdown md(text, flags);
-        if ((flags & 0x8000) != 0) {
-            md.setBase("http://example.invalid/base");
-        }
-        const auto title = md.title();
-        const auto body = md.body();
-        (void)md.author();
-        (void)md.date();
-        (void)md.toc();
-        (void)md.css();
-        // Reads after the compile see the same document.
-        if (md.body() != body || md.title() != title) {
-            std::abort();
-        }
+        // On an engine thread, as the program converts: the default wait
+        // never gives up, so the work may use this frame's state.
+        vorn::text::markdown::runEngine(text.size(), [&] {
+            vorn::text::markdown::Markdown md(text, flags);
+            if ((flags & 0x8000) != 0) {
+                md.setBase("http://example.invalid/base");
+            }
+            const auto title = md.title();
+            const auto body = md.body();
+            (void)md.author();
+            (void)md.date();
+            (void)md.toc();
+            (void)md.css();
+            // Reads after the compile see the same document.
+            if (md.body() != body || md.title() != title) {
+                std::abort();
+            }
+        });
     } catch (const vorn::text::markdown::MarkdownException&) {
         // A text the engine cannot take is refused: that is a result.
     }

@@ -72,7 +72,7 @@ void run(const std::vector<std::string>& args) {
     // Only closing the main window ends the program; hiding it must not.
     application.setQuitOnLastWindowClosed(false);
     // The window keeps answering while the engine converts.
-    vorn::text::markdown::setEngineWait(&window::waitForEngine);
+    vorn::text::markdown::setEngineWait(&window::waitForEngine, &window::giveUpEngine);
 
     prefs::PreferenceManager manager;
     auto hiddenShell = std::make_unique<QWidget>();

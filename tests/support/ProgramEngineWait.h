@@ -16,7 +16,10 @@ namespace support {
 
 class ProgramEngineWait {
 public:
-    ProgramEngineWait() { vorn::text::markdown::setEngineWait(&markdown::window::waitForEngine); }
+    ProgramEngineWait() {
+        vorn::text::markdown::setEngineWait(&markdown::window::waitForEngine,
+                                            &markdown::window::giveUpEngine);
+    }
     ~ProgramEngineWait() {
         vorn::text::markdown::setEngineWait(nullptr);
         for (int waited = 0; vorn::text::markdown::runningEngineThreads() > 0 && waited < 600; ++waited) {

@@ -4,6 +4,7 @@
 #include "markdown/convert/GuardedSubstitution.h"
 #include "vorn/text/markdown/Markdown.h"
 
+#include <memory>
 #include <vector>
 
 namespace markdown::convert {
@@ -31,60 +32,87 @@ std::string convertDocument(const std::string& text, const std::string& template
     return output;
 }
 
+namespace {
+
+// One conversion as the engine's thread does it. It owns what it reads: a
+// conversion given up when the program ends runs on after its caller.
+struct Conversion {
+    std::string text;
+    std::string templateText;
+    std::uint32_t flags = 0;
+    bool headerMacros = false; // "%%title", "%%date" and "%%author"
+    bool tocWanted = false;
+    std::string generator;
+    std::string output;
+
+    void run() {
+        // The body, the header lines and the table of contents are read
+        // where the engine keeps them; the passes work over views of them
+        // and of the template, and the output is built once, at the end.
+        vorn::text::markdown::Markdown engine(text, flags);
+        const std::string_view body = engine.bodyView().value_or(std::string_view());
+        const std::string_view title = engine.title().value_or(std::string_view());
+        const std::string_view date = engine.date().value_or(std::string_view());
+        const std::string_view author = engine.author().value_or(std::string_view());
+
+        std::vector<std::string_view> pieces{templateText.empty() ? body : std::string_view(templateText)};
+        std::vector<std::string_view> passed;
+        const auto substitute = [&](std::string_view macro, std::string_view replacement) {
+            const GuardedSubstitution walk({}, replacement, macro, noGuard, noGuard, backquote, backquote);
+            walk.substituteInPieces(pieces, passed);
+            pieces.swap(passed);
+        };
+        substitute(bodyMacro, body);
+        if (headerMacros) {
+            substitute(titleMacro, title);
+            substitute(dateMacro, date);
+            substitute(authorMacro, author);
+        }
+        std::string toc;
+        if (tocWanted) {
+            toc = engine.toc().value_or(std::string());
+            substitute(tocMacro, toc);
+        }
+        substitute(generatorMacro, generator);
+
+        std::size_t size = 0;
+        for (const std::string_view piece : pieces) {
+            size += piece.size();
+        }
+        output.clear();
+        output.reserve(size);
+        for (const std::string_view piece : pieces) {
+            output.append(piece);
+        }
+    }
+};
+
+} // namespace
+
 void convertDocument(std::string_view text, std::string_view templateText, std::string& output) {
+    // The settings are read here, on the caller's thread.
     config::Config& settings = config::config();
-    std::uint32_t flags = settings.flagMask();
+    auto conversion = std::make_shared<Conversion>();
+    conversion->flags = settings.flagMask();
 
     // A table of contents only when a "%%toc" asks for one; without it the
     // engine gives the headings no id attributes.
-    bool tocWanted = false;
     if (settings.mkdToc()) {
-        tocWanted = text.find(tocMacro) != std::string_view::npos ||
-                    (!templateText.empty() && templateText.find(tocMacro) != std::string_view::npos);
-        if (!tocWanted) {
-            flags &= ~config::mkdTocBit;
+        conversion->tocWanted =
+            text.find(tocMacro) != std::string_view::npos ||
+            (!templateText.empty() && templateText.find(tocMacro) != std::string_view::npos);
+        if (!conversion->tocWanted) {
+            conversion->flags &= ~config::mkdTocBit;
         }
     }
-
-    // The body, the header lines and the table of contents are read where
-    // the engine keeps them; the passes work over views of them and of the
-    // template, and the output is built once, at the end.
-    vorn::text::markdown::Markdown engine(text, flags);
-    const std::string_view body = engine.bodyView().value_or(std::string_view());
-    const std::string_view title = engine.title().value_or(std::string_view());
-    const std::string_view date = engine.date().value_or(std::string_view());
-    const std::string_view author = engine.author().value_or(std::string_view());
-
-    std::vector<std::string_view> pieces{templateText.empty() ? body : templateText};
-    std::vector<std::string_view> passed;
-    const auto substitute = [&](std::string_view macro, std::string_view replacement) {
-        const GuardedSubstitution walk({}, replacement, macro, noGuard, noGuard, backquote, backquote);
-        walk.substituteInPieces(pieces, passed);
-        pieces.swap(passed);
-    };
-    substitute(bodyMacro, body);
-    if (!settings.mkdNoheader()) {
-        substitute(titleMacro, title);
-        substitute(dateMacro, date);
-        substitute(authorMacro, author);
-    }
-    std::string toc;
-    if (settings.mkdToc() && tocWanted) {
-        toc = engine.toc().value_or(std::string());
-        substitute(tocMacro, toc);
-    }
-    const std::string generator = config::generatorText();
-    substitute(generatorMacro, generator);
-
-    std::size_t size = 0;
-    for (const std::string_view piece : pieces) {
-        size += piece.size();
-    }
-    output.clear();
-    output.reserve(size);
-    for (const std::string_view piece : pieces) {
-        output.append(piece);
-    }
+    conversion->headerMacros = !settings.mkdNoheader();
+    conversion->generator = config::generatorText();
+    conversion->text.assign(text);
+    conversion->templateText.assign(templateText);
+    // The caller's buffer is reused, and comes back with the output.
+    conversion->output.swap(output);
+    vorn::text::markdown::runEngine(text.size(), [conversion] { conversion->run(); });
+    output.swap(conversion->output);
 }
 
 } // namespace markdown::convert

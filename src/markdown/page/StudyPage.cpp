@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <memory>
 
 namespace markdown::page {
 
@@ -28,7 +29,9 @@ namespace {
 using convert::reportMilliseconds;
 using window::report;
 
-std::string trimmed(const std::string& text) { return std::string(narv::text::trim(text)); }
+std::string trimmed(const std::string& text) {
+    return std::string(narv::text::trim(text));
+}
 
 // The box's text as typed. toPlainText() would turn every no-break space
 // into a blank; the raw text keeps it, and only its paragraph and line
@@ -121,12 +124,15 @@ bool StudyPage::performOk() {
 void StudyPage::performDefaults() {
     const std::string& guide = syntaxGuide();
     sourceText_->setPlainText(QString::fromStdString(guide));
-    {
-        // The engine alone: no template, no macro replaced. Its failure is
-        // not caught here.
-        vorn::text::markdown::Markdown engine(guide, config::config().flagMask());
-        resultText_->setPlainText(QString::fromStdString(engine.body().value_or(std::string())));
-    }
+    // The engine alone: no template, no macro replaced. Its failure is not
+    // caught here. The guide lives as long as the program; the body is
+    // shared with the engine's thread, which a program ending may leave
+    // working.
+    auto body = std::make_shared<std::string>();
+    vorn::text::markdown::runEngine(guide.size(), [&guide, body, flags = config::config().flagMask()] {
+        *body = vorn::text::markdown::Markdown(guide, flags).body().value_or(std::string());
+    });
+    resultText_->setPlainText(QString::fromStdString(*body));
     prefs::PreferencePage::performDefaults();
 }
 

@@ -44,20 +44,21 @@ void waitPumping(std::uint32_t milliseconds) {
     narv::sys::sleepPumping(mainWindow != nullptr ? mainWindow->parentShell() : nullptr, milliseconds);
 }
 
-bool waitForEngine(vorn::text::markdown::EngineJob& job) {
-    const QPointer<MainWindow> mainWindow = MainWindow::instance();
-    // The window closed (by "&Exit", say, during a report's wait): the
-    // program is ending, and the handlers' waits end now, too.
-    const auto ending = [&mainWindow] {
-        if (mainWindow != nullptr && mainWindow->isClosed()) {
-            QCoreApplication::exit(0);
-            return true;
-        }
-        return false;
-    };
-    if (ending()) {
+bool programEnding() {
+    const MainWindow* mainWindow = MainWindow::instance();
+    return mainWindow != nullptr && mainWindow->isClosed();
+}
+
+bool giveUpEngine() {
+    if (!programEnding()) {
         return false;
     }
+    QCoreApplication::exit(0);
+    return true;
+}
+
+bool waitForEngine(vorn::text::markdown::EngineJob& job) {
+    const QPointer<MainWindow> mainWindow = MainWindow::instance();
     // Most engine calls take less: no event is dispatched for them.
     constexpr std::chrono::milliseconds moment(20);
     if (job.waitFor(moment)) {
@@ -70,7 +71,7 @@ bool waitForEngine(vorn::text::markdown::EngineJob& job) {
     }
     const QPointer<QWidget> shell = mainWindow != nullptr ? mainWindow->parentShell() : nullptr;
     enum class Ending { Quit, Woken, Closed };
-    while (!ending()) {
+    while (!giveUpEngine()) {
         Ending why = Ending::Quit;
         // Declared after why: its queued calls die with it.
         QEventLoop loop;

@@ -10,7 +10,8 @@
 
 namespace narv::sys {
 
-// A thread of its own with a stack of at least the given size.
+// A thread of its own with a stack of at least the given size. It runs on
+// whatever processors the process may use when it starts.
 class StackThread {
 public:
     // Starts work on a new thread; started() tells whether one could be had
@@ -28,45 +29,12 @@ public:
     // joined, or when the thread never started.
     void join() noexcept;
 
-    // Runs the thread on that processor from now on (see StayOnProcessor),
-    // or with -1 again on any it was allowed when it started. False when
-    // the platform refuses; nothing changes then.
-    bool runOn(int processor) noexcept;
-
     // The platform's thread and stack, defined by each backend.
     struct Handle;
 
 private:
     std::unique_ptr<Handle> handle_;
 };
-
-// Keeps the calling thread on the processor it runs on now, while it lives;
-// then it runs on any it was allowed before. Work handed to another thread
-// that the caller waits for costs two wake-ups across processors, each slow
-// where an idle processor sleeps deeply (a virtual one most of all); with
-// both threads on one processor each is a mere switch. processor() is -1
-// when the platform does not tell or refuses, and nothing changes then.
-class StayOnProcessor {
-public:
-    StayOnProcessor() noexcept;
-    ~StayOnProcessor();
-    StayOnProcessor(const StayOnProcessor&) = delete;
-    StayOnProcessor& operator=(const StayOnProcessor&) = delete;
-
-    int processor() const noexcept { return processor_; }
-
-private:
-    int processor_ = -1;
-};
-
-// The processor the calling thread runs on at this moment; -1 when the
-// platform does not tell.
-int currentProcessor() noexcept;
-
-// The bytes of stack left to the calling thread below the caller's frame,
-// less the guard pages at its end: how deep a call made here may go. 0 when
-// the platform does not tell.
-std::size_t stackRoomLeft() noexcept;
 
 // Runs work on a new thread with a stack of at least stackBytes and waits
 // for it to finish. Returns false, without running work, when no such thread

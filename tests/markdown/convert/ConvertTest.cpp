@@ -76,7 +76,7 @@ TEST_F(Convert, EngineErrorsReachTheCaller) {
 }
 
 TEST_F(Convert, GeneratorTextIsNotEmpty) {
-    EXPECT_EQ(convertDocument("", "%%generator").empty(), markdown::config::generatorText().empty());
+    EXPECT_EQ(convertDocument("", "%%generator"), markdown::config::generatorText());
     EXPECT_FALSE(markdown::config::generatorText().empty());
 }
 

@@ -13,6 +13,7 @@
 #include "prefs/PreferenceNode.h"
 #include "prefs/StringFieldEditor.h"
 #include "support/LogEntries.h"
+#include "support/OnEngine.h"
 #include "support/ProgramEngineWait.h"
 #include "support/ProgramWindow.h"
 #include "support/ScopedSettingsModule.h"
@@ -186,8 +187,30 @@ protected:
     ProgramEngineWait engineWait;
 };
 
-TEST_F(StudyPageWhileTheEngineWorks, EventsAreDispatchedDuringAConversion) {
-    const std::string source = slowSource(40'000);
+// Texts that keep the engine busy for about a second: the window answers
+// meanwhile, whatever their length.
+struct SlowText {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const SlowText& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::string repeated(std::string_view piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+class StudyPageWithASlowText : public StudyPageWhileTheEngineWorks,
+                               public testing::WithParamInterface<SlowText> {};
+
+TEST_P(StudyPageWithASlowText, EventsAreDispatchedDuringItsConversion) {
+    const std::string& source = GetParam().text;
     setSource(source);
     bool fired = false;
     bool convertingWhenFired = false;
@@ -204,6 +227,13 @@ TEST_F(StudyPageWhileTheEngineWorks, EventsAreDispatchedDuringAConversion) {
     EXPECT_TRUE(study->convertButton()->isEnabled());
     EXPECT_TRUE(support::logEntries().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StudyPageWithASlowText,
+    testing::Values(SlowText{"ALongRunOfBrackets", slowSource(40'000)},
+                    // Under 4 KiB, yet its time grows with the cube of its length.
+                    SlowText{"AShortRunOfUnclosedLinksWithATitle", repeated("[](\"x\"", 682)}),
+    [](const testing::TestParamInfo<SlowText>& row) { return std::string(row.param.name); });
 
 // The application quits (the program ends) while the engine works: the
 // conversion is given up at once and reported, the result box keeps its
@@ -224,8 +254,9 @@ TEST_F(StudyPageWhileTheEngineWorks, QuittingGivesTheConversionUpWithoutWaitingF
     EXPECT_FALSE(study->copyButton()->isEnabled());
     EXPECT_TRUE(study->convertButton()->isEnabled());
     EXPECT_EQ(support::logEntries(),
-              std::vector<std::string>{"Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown gave up "
-                                       "waiting for the engine: the program is ending"});
+              std::vector<std::string>{
+                  "Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown gave up "
+                  "waiting for the engine: the program is ending"});
 }
 
 TEST_F(StudyPageTest, CopyOfABlankResultLeavesTheClipboardAlone) {
@@ -292,8 +323,8 @@ TEST_F(StudyPageTest, HelpShowsTheEnginesBodyThenConvertRunsTheConversion) {
     QString guide = QString::fromStdString(markdown::page::syntaxGuide());
     guide.replace("\r\n", "\n");
     EXPECT_EQ(study->sourceText()->toPlainText(), guide);
-    engine::Markdown alone(markdown::page::syntaxGuide(), config::config().flagMask());
-    EXPECT_EQ(result(), alone.body().value_or(""));
+    EXPECT_EQ(result(),
+              support::engineBody(markdown::page::syntaxGuide(), config::config().flagMask()).value_or(""));
     EXPECT_NE(result().find("%%date"), std::string::npos);
     EXPECT_FALSE(study->copyButton()->isEnabled());
 
@@ -413,8 +444,9 @@ TEST_F(StudyPageExitTest, ExitFromTheTrayDuringAConversionClosesTheWindowAtOnce)
     EXPECT_TRUE(window.isClosed());
     EXPECT_EQ(workingAtTheEnd, 1u) << "the window closed while the engine was still at work";
     EXPECT_EQ(support::logEntries(),
-              std::vector<std::string>{"Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown gave up "
-                                       "waiting for the engine: the program is ending"});
+              std::vector<std::string>{
+                  "Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown gave up "
+                  "waiting for the engine: the program is ending"});
 }
 
 // The window closed during an earlier wait (a report's, say): the next
@@ -430,8 +462,9 @@ TEST_F(StudyPageExitTest, AConversionAskedForOnceTheWindowHasClosedIsGivenUp) {
 
     EXPECT_EQ(study->resultText()->toPlainText(), "<p>earlier</p>");
     EXPECT_EQ(support::logEntries(),
-              std::vector<std::string>{"Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown gave up "
-                                       "waiting for the engine: the program is ending"});
+              std::vector<std::string>{
+                  "Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown gave up "
+                  "waiting for the engine: the program is ending"});
 }
 
 } // namespace

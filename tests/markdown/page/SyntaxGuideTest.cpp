@@ -1,5 +1,6 @@
 #include "markdown/page/SyntaxGuide.h"
 
+#include "support/OnEngine.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <cstddef>
@@ -87,15 +88,17 @@ constexpr std::uint32_t defaultSwitches = engine::flagToc;
 TEST(SyntaxGuideTest, EngineTakesTheHeaderLinesAsTitleAuthorAndDate) {
     const auto lines = crlfLines(syntaxGuide());
     ASSERT_GE(lines.size(), 3u);
-    engine::Markdown converted(syntaxGuide(), defaultSwitches);
-    const auto body = converted.body();
-    ASSERT_TRUE(body.has_value());
-    EXPECT_EQ(converted.title(), lines[0].substr(2));
-    EXPECT_EQ(converted.author(), lines[1].substr(2));
-    EXPECT_EQ(converted.date(), lines[2].substr(2));
-    EXPECT_EQ(body->find(lines[0]), std::string::npos) << "the header lines leaked into the body";
-    // The guide tells its readers that every header carries such an id.
-    EXPECT_NE(body->find("<h1 id=\"Template-macros\">"), std::string::npos);
+    support::onEngine(syntaxGuide().size(), [&] {
+        engine::Markdown converted(syntaxGuide(), defaultSwitches);
+        const auto body = converted.body();
+        ASSERT_TRUE(body.has_value());
+        EXPECT_EQ(converted.title(), lines[0].substr(2));
+        EXPECT_EQ(converted.author(), lines[1].substr(2));
+        EXPECT_EQ(converted.date(), lines[2].substr(2));
+        EXPECT_EQ(body->find(lines[0]), std::string::npos) << "the header lines leaked into the body";
+        // The guide tells its readers that every header carries such an id.
+        EXPECT_NE(body->find("<h1 id=\"Template-macros\">"), std::string::npos);
+    });
 }
 
 // A batch fills the macros of the guide's own HTML except where a backquote
@@ -114,7 +117,7 @@ void PrintTo(const EngineSwitches& switches, std::ostream* out) {
 class MacroNamesInTheGuidesHtml : public testing::TestWithParam<EngineSwitches> {};
 
 TEST_P(MacroNamesInTheGuidesHtml, AreAllGuardedByABackquote) {
-    const std::string body = engine::Markdown(syntaxGuide(), GetParam().flags).body().value_or("");
+    const std::string body = support::engineBody(syntaxGuide(), GetParam().flags).value_or("");
     for (const std::string_view macro : {"%%body", "%%title", "%%date", "%%author", "%%toc", "%%generator"}) {
         std::size_t found = 0;
         for (std::size_t at = body.find(macro); at != std::string::npos; at = body.find(macro, at + 1)) {

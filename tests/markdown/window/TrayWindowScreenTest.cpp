@@ -9,6 +9,7 @@
 #include "markdown/window/MainWindow.h"
 #include "markdown/window/TrayWindow.h"
 #include "prefs/PreferenceManager.h"
+#include "support/OnEngine.h"
 #include "support/ProgramEngineWait.h"
 #include "vorn/text/markdown/Markdown.h"
 
@@ -186,7 +187,7 @@ struct MenuAndExitAnswerWhileTheEngineWorks : TrayOnScreen {
             label = rightClickIcon();
             chooseItem(tray->menu()->actions().last());
         });
-        EXPECT_THROW((void)vorn::text::markdown::Markdown(std::string(100'000, '['), 0).body(),
+        EXPECT_THROW((void)support::engineBody(std::string(100'000, '['), 0),
                      vorn::text::markdown::MarkdownException);
         EXPECT_EQ(label, QStringLiteral("&Hide"));
         EXPECT_TRUE(mainWindow->isClosed());

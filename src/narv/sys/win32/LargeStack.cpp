@@ -1,6 +1,5 @@
 #include "narv/sys/LargeStack.h"
 
-#include <cstdint>
 #include <memory>
 #include <utility>
 #include <windows.h>
@@ -11,7 +10,6 @@ namespace narv::sys {
 // lets the owner wait for it.
 struct StackThread::Handle {
     HANDLE thread = nullptr;
-    int processor = -1; // the one it is kept on
 
     ~Handle() {
         if (thread != nullptr) {
@@ -55,73 +53,6 @@ void StackThread::join() noexcept {
         WaitForSingleObject(handle_->thread, INFINITE);
         handle_.reset();
     }
-}
-
-namespace {
-
-// The processors of the process: a thread may run on any of them.
-DWORD_PTR processProcessors() noexcept {
-    DWORD_PTR process = 0;
-    DWORD_PTR system = 0;
-    return GetProcessAffinityMask(GetCurrentProcess(), &process, &system) ? process : 0;
-}
-
-// The mask of one processor of the process; 0 when there is none such (the
-// processor is outside the process's group, or not the process's).
-DWORD_PTR onlyProcessor(int processor) noexcept {
-    if (processor < 0 || processor >= static_cast<int>(sizeof(DWORD_PTR) * 8)) {
-        return 0;
-    }
-    const DWORD_PTR mask = DWORD_PTR{1} << processor;
-    return (processProcessors() & mask) != 0 ? mask : 0;
-}
-
-} // namespace
-
-bool StackThread::runOn(int processor) noexcept {
-    if (handle_ == nullptr) {
-        return false;
-    }
-    if (processor == handle_->processor) {
-        return true;
-    }
-    const DWORD_PTR mask = processor >= 0 ? onlyProcessor(processor) : processProcessors();
-    if (mask == 0 || SetThreadAffinityMask(handle_->thread, mask) == 0) {
-        return false;
-    }
-    handle_->processor = processor;
-    return true;
-}
-
-int currentProcessor() noexcept {
-    return static_cast<int>(GetCurrentProcessorNumber());
-}
-
-StayOnProcessor::StayOnProcessor() noexcept {
-    const int here = currentProcessor();
-    const DWORD_PTR mask = onlyProcessor(here);
-    if (mask != 0 && SetThreadAffinityMask(GetCurrentThread(), mask) != 0) {
-        processor_ = here;
-    }
-}
-
-// Back to every processor of the process: nothing in the program narrows a
-// thread's processors otherwise.
-StayOnProcessor::~StayOnProcessor() {
-    if (processor_ >= 0) {
-        SetThreadAffinityMask(GetCurrentThread(), processProcessors());
-    }
-}
-
-std::size_t stackRoomLeft() noexcept {
-    ULONG_PTR lowest = 0;
-    ULONG_PTR highest = 0;
-    GetCurrentThreadStackLimits(&lowest, &highest);
-    // The last pages of the reservation hold the guard that commits the
-    // stack as it grows and what the system keeps for handling an overflow.
-    constexpr std::uintptr_t reserved = std::uintptr_t{64} << 10;
-    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    return lowest != 0 && here > lowest + reserved ? here - lowest - reserved : 0;
 }
 
 } // namespace narv::sys

@@ -1,20 +1,14 @@
-// The thread on which the engine works on one document. The engine recurses
-// as deep as the text nests, so its calls run on a stack sized for the text,
-// never on the caller's. The caller waits for each call in the way the
-// program sets (a window keeps dispatching its events meanwhile), and may
-// give a call up when the program ends: the thread then runs on by itself,
-// on state that it shares, never on the caller's.
+// The threads on which the engine works. The engine recurses as deep as the
+// text nests, so it runs only on a stack sized for the text, never on the
+// caller's: a conversion is handed to such a thread as one piece of work,
+// its release included, and the caller waits for it once, in the way the
+// program sets (a window keeps dispatching its events meanwhile). A wait
+// given up (the program is ending) leaves the work to finish by itself.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <memory>
-
-namespace narv::sys {
-class StackThread;
-}
 
 namespace vorn::text::markdown {
 
@@ -38,53 +32,37 @@ public:
 // How a thread waits for the engine: true once the job has run to its end,
 // false when the waiter gives it up (the program is ending). Must not throw.
 using EngineWait = bool (*)(EngineJob& job);
+// Whether the program is ending: then no work is handed over at all. Must
+// not throw.
+using ProgramEnding = bool (*)();
 
-// Every later wait waits so; null (the start) blocks until the job ends.
-void setEngineWait(EngineWait wait) noexcept;
+// Every later piece of work is waited for so. A null wait blocks until the
+// work ends; a null ending never ends (the start).
+void setEngineWait(EngineWait wait, ProgramEnding ending = nullptr) noexcept;
 
-// Whether the waits still wait: false once the wait set gives up even work
-// that has already run to its end (the program is ending). Work that needs
-// no other thread is given up then too.
-bool engineWaitGoesOn() noexcept;
+enum class EngineRun {
+    done,     // the work has run
+    givenUp,  // the program is ending: the work never started, or runs on by itself
+    noThread, // no thread with the stack could be had; the work did not run
+};
 
-// Engine threads with work handed over and not finished: calls given up
-// and releases not waited for included. While there are any, the process
-// must not run its static destructors: the engine's own tables are freed
-// there. (A thread kept idle for the next document waits outside the
+// Runs work on an engine thread whose stack holds the engine's calls on any
+// text of up to textBytes, and waits for it. Work given up still runs,
+// later, so it must own (or share) everything it touches. work must not
+// throw.
+EngineRun runOnEngine(std::size_t textBytes, std::function<void()> work);
+
+// The stack that runOnEngine gives the work for such a text.
+std::size_t engineStackBytes(std::size_t textBytes) noexcept;
+
+// The longest text whose engine calls the calling thread's stack holds: 0
+// on every thread but the engine's.
+std::size_t engineTextRoom() noexcept;
+
+// Work handed over and not finished, given up or not. While there is any,
+// the process must not run its static destructors: the engine's own tables
+// are freed there. (A thread kept idle for the next text waits outside the
 // engine.)
 std::size_t runningEngineThreads() noexcept;
-
-class EngineThread {
-public:
-    // A thread with a stack of stackBytes; see started().
-    explicit EngineThread(std::size_t stackBytes);
-    // The thread ends once the work handed to it has run: at once when idle,
-    // by itself later when a call was given up or the last work is running.
-    ~EngineThread();
-    EngineThread(const EngineThread&) = delete;
-    EngineThread& operator=(const EngineThread&) = delete;
-
-    // False when no thread with such a stack could be had.
-    bool started() const noexcept;
-
-    // Hands over the document's last work (its release) without waiting for
-    // it. A short text's thread, idle until then, is kept for the next
-    // document, which it serves once this work has run.
-    void finish(std::function<void()> last) noexcept;
-
-    // Runs work on the thread after the work handed over before, and waits
-    // for it. False when the wait gave it up: the work still runs, later, so
-    // it must own (or share) everything it touches. False at once, with
-    // nothing run, when the thread never started.
-    bool run(std::function<void()> work);
-
-    // What the caller and the thread share.
-    struct State;
-
-private:
-    std::shared_ptr<State> state_;
-    std::unique_ptr<narv::sys::StackThread> thread_;
-    bool keepable_ = false; // its stack suits the next short text
-};
 
 } // namespace vorn::text::markdown

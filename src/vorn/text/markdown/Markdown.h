@@ -11,7 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,28 +32,31 @@ public:
 // attributes on the headings); unknown bits are dropped.
 std::uint32_t engineFlags(std::uint32_t flags) noexcept;
 
-// The longest text the binding accepts, in bytes. Every engine call runs on
-// a stack with room for the text (see Markdown.cpp), so that no text of this
+// The longest text the binding accepts, in bytes: every engine thread's
+// stack has room for the text (EngineThread.cpp), so that no text of this
 // size can exhaust it; a longer text is refused.
 inline constexpr std::size_t maxTextBytes = std::size_t{1} << 27;
 
+// Runs work, which makes and reads Markdown objects of texts of up to
+// textBytes, on an engine thread, and waits for it as setEngineWait() says;
+// what work raises is raised here. Raises MarkdownException when textBytes
+// is over maxTextBytes or no thread with the stack can be had (work does not
+// run), and when the program is ending: work then never
+// starts, or runs on by itself later, so it must own (or share) everything
+// it touches unless the wait is one that never gives up.
+void runEngine(std::size_t textBytes, std::function<void()> work);
+
 // One engine document, made from a text and a flag word, released when the
 // object is destroyed. The first read operation compiles the document; the
-// others reuse it.
+// others reuse it. It lives inside the work given to runEngine(): the engine
+// recurses as deep as the text nests, and only an engine thread's stack has
+// room for that.
 class Markdown {
 public:
     // The engine reads the text into a document of its own: the text need
     // not outlive the constructor. Raises MarkdownException when the text is
-    // longer than maxTextBytes, or when no thread with the stack it needs
-    // can be had. The text reaches the engine with the first of the calls
-    // below, which raises when the engine cannot make a document of it.
-    //
-    // Every engine call runs on a stack with room for the text: the
-    // caller's own for a short text when it has the room, otherwise the
-    // document's own thread, for which the caller waits as setEngineWait()
-    // says. A wait given up (the program is ending) raises
-    // MarkdownException; the thread then finishes the call and releases the
-    // document by itself.
+    // longer than the calling thread's stack holds (any text, off the
+    // engine's threads), or when the engine cannot make a document of it.
     Markdown(std::string_view text, std::uint32_t flags);
     virtual ~Markdown();
     Markdown(const Markdown&) = delete;
@@ -67,9 +70,7 @@ public:
     // The HTML body, a copy; none when the engine has none.
     virtual std::optional<std::string> body();
     // The same in place: the engine's buffer, valid until the next body or
-    // the end of this object. A first call with the flag word holding
-    // 0x1000 also makes the table of contents, for the toc() that follows,
-    // in the same engine call.
+    // the end of this object.
     virtual std::optional<std::string_view> bodyView();
     // A base address for relative links.
     virtual Markdown& setBase(const std::string& url);
@@ -91,28 +92,13 @@ protected:
     virtual void compile();
 
 private:
-    // What the engine's thread works on, shared with it.
-    struct Document;
-
     // Run once, by the constructor.
     void parse(std::string_view text);
-    // The body that the last engine call found.
-    std::optional<std::string_view> bodyFound();
-    // Run once, by the destructor.
-    void close() noexcept;
-    // Compiles, or once compiled, runs the step alone.
-    void compileWith(void (*step)(Document&));
-    // Runs the step on a stack with room for the text: here, or on the
-    // engine's thread, waiting for it; raises when the wait was given up.
-    void onEngine(void (*step)(Document&));
-    // Starts the document's thread; raises when none can be had.
-    void startEngine();
-    // One of the "%" header lines, as the compile read it.
-    std::optional<std::string_view> headerLine(char* Document::*line);
+    // One of the "%" header lines, as the engine read it.
+    std::optional<std::string_view> headerLine(char* (*line)(void*));
 
-    std::shared_ptr<Document> document_;   // the engine's MMIOT and what it uses
-    std::unique_ptr<EngineThread> engine_; // the thread of the engine calls, if they need one
-    std::size_t textBytes_ = 0;
+    void* document_ = nullptr;             // the engine's MMIOT
+    std::string base_;                     // the engine keeps a pointer to it
     std::optional<std::string_view> html_; // the engine's buffer, as the last body() found it
     std::uint32_t flags_;
     bool compiled_ = false;

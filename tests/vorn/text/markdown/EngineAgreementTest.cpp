@@ -1,5 +1,6 @@
 // The binding drives the real engine: for the same text and switches, its
 // body equals what discount's own command prints.
+#include "support/OnEngine.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <array>
@@ -76,7 +77,7 @@ TEST_P(EngineAgreement, BodyEqualsTheMarkdownCommandsOutput) {
     ASSERT_FALSE(expected.empty());
 
     // The command ends the body with a line feed of its own.
-    EXPECT_EQ(Markdown(text, flags).body().value() + "\n", expected);
+    EXPECT_EQ(support::engineBody(text, flags).value() + "\n", expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentsAndSwitches, EngineAgreement,

@@ -1,14 +1,15 @@
 // Input the engine may choke on: each gives the engine's output or a clear
 // MarkdownException, never a crash, and never silently loses text.
 #include "support/LargeSizes.h"
+#include "support/OnEngine.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <gtest/gtest.h>
 
 using support::largeSize;
+using vorn::text::markdown::flagToc;
 using vorn::text::markdown::Markdown;
 using vorn::text::markdown::MarkdownException;
-using vorn::text::markdown::flagToc;
 using vorn::text::markdown::maxTextBytes;
 
 namespace {
@@ -24,31 +25,35 @@ std::string repeat(std::string_view piece, std::size_t times) {
 
 std::string refusal(const std::string& text) {
     try {
-        Markdown md(text, 0);
-        (void)md.body();
+        support::onEngine(text.size(), [&] { (void)Markdown(text, 0).body(); });
     } catch (const MarkdownException& e) {
         return e.message();
     }
     return "accepted";
 }
 
+std::string bodyOf(const std::string& text) {
+    return support::engineBody(text, 0).value();
+}
+
 } // namespace
 
 TEST(MarkdownBadInput, NulBytesAreDroppedByTheEngineAndTheRestIsKept) {
     const std::string text("one\0two\n\nthree\0\n", 16);
-    EXPECT_EQ(Markdown(text, 0).body().value(), "<p>onetwo</p>\n\n<p>three</p>");
+    EXPECT_EQ(bodyOf(text), "<p>onetwo</p>\n\n<p>three</p>");
 }
 
 TEST(MarkdownBadInput, InvalidUtf8PassesAsBytesAndNothingAfterItIsLost) {
     const std::string text = "bad \xC3 lone \x80\x80 and \xFE\xFF end\n\nnext \xFF paragraph\n";
-    EXPECT_EQ(Markdown(text, 0).body().value(),
-              "<p>bad \xC3 lone \x80\x80 and \xFE\xFF end</p>\n\n<p>next \xFF paragraph</p>");
+    EXPECT_EQ(bodyOf(text), "<p>bad \xC3 lone \x80\x80 and \xFE\xFF end</p>\n\n<p>next \xFF paragraph</p>");
 }
 
 TEST(MarkdownBadInput, ByteFFInAHeaderLineKeepsTheHeader) {
-    Markdown md("% Ti\xFFtle\n% A\n% D\n\nbody\n", 0);
-    EXPECT_EQ(md.title().value(), "Ti\xFFtle");
-    EXPECT_EQ(md.body().value(), "<p>body</p>");
+    support::onEngine([] {
+        Markdown md("% Ti\xFFtle\n% A\n% D\n\nbody\n", 0);
+        EXPECT_EQ(md.title().value(), "Ti\xFFtle");
+        EXPECT_EQ(md.body().value(), "<p>body</p>");
+    });
 }
 
 TEST(MarkdownBadInput, FiftyMegabyteDocumentConverts) {
@@ -57,14 +62,14 @@ TEST(MarkdownBadInput, FiftyMegabyteDocumentConverts) {
     const std::size_t size = largeSize(50'000'000, 512);
     const std::string text = repeat("## Heading\n\n" + repeat(paragraph, 20), size / (paragraph.size() * 20));
     ASSERT_GE(text.size(), size);
-    const std::string body = Markdown(text, 0).body().value();
+    const std::string body = bodyOf(text);
     EXPECT_GT(body.size(), text.size());
     EXPECT_EQ(body.substr(body.size() - 4), "</p>");
 }
 
 TEST(MarkdownBadInput, TenMegabyteLineConverts) {
     const std::string text = repeat("word ", largeSize(2'000'000, 512)) + "\n";
-    const std::string body = Markdown(text, 0).body().value();
+    const std::string body = bodyOf(text);
     EXPECT_EQ(body.size(), text.size() - 1 - 1 + 7); // "<p>", the words without the last blank, "</p>"
 }
 
@@ -91,7 +96,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MarkdownManyLines,
                          [](const auto& info) { return info.param.name; });
 
 TEST(MarkdownManyLines, AMillionAreReleasedUncompiledToo) {
-    Markdown md(repeat("word\n", 1'000'000), 0);
+    const std::string text = repeat("word\n", 1'000'000);
+    bool made = false;
+    support::onEngine(text.size(), [&] {
+        const Markdown md(text, 0);
+        made = true;
+    });
+    EXPECT_TRUE(made);
 }
 
 // Texts that nest as deep as their length allows, each beyond what a
@@ -106,10 +117,12 @@ struct Nesting {
 class MarkdownNesting : public testing::TestWithParam<Nesting> {};
 
 TEST_P(MarkdownNesting, ConvertsAndIsReleased) {
-    Markdown md(GetParam().text, flagToc);
-    const std::string body = md.body().value();
-    EXPECT_FALSE(body.empty());
-    (void)md.toc();
+    const std::string& text = GetParam().text;
+    support::onEngine(text.size(), [&] {
+        Markdown md(text, flagToc);
+        EXPECT_FALSE(md.body().value().empty());
+        (void)md.toc();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
