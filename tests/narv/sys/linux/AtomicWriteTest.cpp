@@ -49,22 +49,26 @@ bool writesInto(pid_t process, const std::string& folder) {
     return writing;
 }
 
-// Runs the program (no shell), its output and errors dropped; its exit
-// status, or -1 when it ran longer than the seconds given (it is then
-// killed).
+// Runs the program (no shell) in place of this process.
+[[noreturn]] void execute(std::vector<std::string> command) {
+    std::vector<char*> argv;
+    for (auto& word : command) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// Runs the program, its output and errors dropped; its exit status, or -1
+// when it ran longer than the seconds given (it is then killed).
 int runBriefly(std::vector<std::string> command, int seconds) {
     const pid_t child = ::fork();
     if (child == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (auto& word : command) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
+        execute(std::move(command));
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
@@ -96,10 +100,11 @@ std::string whyNoTracing() {
 
 // A save run by the helper program under strace, which holds each of its
 // renames for the seconds given: the helper waits there with its temporary
-// complete and named, to be killed or let go.
+// complete and named, to be killed or let go. Without unnamed files, as on
+// a file system that has none, it writes into the named temporary at once.
 class HeldSave {
 public:
-    HeldSave(const std::string& path, const std::string& text, int seconds) {
+    HeldSave(const std::string& path, const std::string& text, int seconds, bool unnamed = true) {
         int out[2];
         if (::pipe(out) != 0) {
             return;
@@ -111,11 +116,20 @@ public:
             ::dup2(null, STDERR_FILENO);
             ::close(out[0]);
             ::close(out[1]);
-            const std::string inject =
-                "inject=" + renames + ":delay_enter=" + std::to_string(seconds * 1000000);
-            ::execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", inject.c_str(),
-                     PELLORA_WRITE_FILE_ATOMICALLY, path.c_str(), text.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
+            const std::string hold = std::to_string(seconds * 1000000);
+            std::vector<std::string> command = {
+                "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + renames + ":delay_enter=" + hold};
+            if (!unnamed) {
+                // Only what touches the folder or the temporary is traced:
+                // the folder's first opening is the one for an unnamed file.
+                const fs::path folder = fs::path(path).parent_path();
+                const fs::path temporary =
+                    folder / ("." + fs::path(path).filename().string() + ".pellora-save");
+                command.insert(command.end(), {"-P", folder.string(), "-P", temporary.string(), "-e",
+                                               "inject=openat:error=EOPNOTSUPP:when=1"});
+            }
+            command.insert(command.end(), {PELLORA_WRITE_FILE_ATOMICALLY, path, text});
+            execute(std::move(command));
         }
         ::close(out[1]);
         // The helper's first line, its process id; the pipe closes if it fails.
@@ -309,23 +323,34 @@ TEST_F(LinuxAtomicWriteTest, ASaveKilledBeforeItsRenameLeavesOnlyWhatTheNextSave
     if (const std::string why = whyNoTracing(); !why.empty()) {
         GTEST_SKIP() << why;
     }
+    struct Case {
+        const char* name;
+        bool unnamed;
+    };
+    const Case cases[] = {
+        {"a save through an unnamed file", true},
+        {"a save where the file system has no unnamed files", false},
+    };
     const support::Watchdog watchdog(60);
-    tree.file("Markdown.config", "old\n");
-    const auto before = support::namesIn(tree.root());
-    {
-        // Held far longer than it takes to notice: killed during the hold.
-        HeldSave save(path, "new\n", 30);
-        ASSERT_TRUE(save.started());
-        ASSERT_TRUE(save.reachesRename(tree.root(), before)) << "the save never named a temporary";
-        save.kill();
-        save.finish();
-    }
-    EXPECT_EQ(TempTree::read(path), "old\n");
-    EXPECT_LE(support::namesIn(tree.root()).size(), before.size() + 1);
+    for (const auto& c : cases) {
+        fs::remove_all(tree.root());
+        tree.file("Markdown.config", "old\n");
+        const auto before = support::namesIn(tree.root());
+        {
+            // Held far longer than it takes to notice: killed during the hold.
+            HeldSave save(path, "new\n", 30, c.unnamed);
+            ASSERT_TRUE(save.started()) << c.name;
+            ASSERT_TRUE(save.reachesRename(tree.root(), before)) << c.name << ": no temporary was named";
+            save.kill();
+            save.finish();
+        }
+        EXPECT_EQ(TempTree::read(path), "old\n") << c.name;
+        EXPECT_LE(support::namesIn(tree.root()).size(), before.size() + 1) << c.name;
 
-    writeFileAtomically(path, "newer\n");
-    EXPECT_EQ(support::namesIn(tree.root()), before);
-    EXPECT_EQ(TempTree::read(path), "newer\n");
+        writeFileAtomically(path, "newer\n");
+        EXPECT_EQ(support::namesIn(tree.root()), before) << c.name;
+        EXPECT_EQ(TempTree::read(path), "newer\n") << c.name;
+    }
 }
 
 TEST_F(LinuxAtomicWriteTest, ASaveWaitsForAnotherSaveOfTheSameFileAndDoesNotTakeItsTemporary) {
