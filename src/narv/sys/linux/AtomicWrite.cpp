@@ -173,7 +173,8 @@ Leftover clearLeftover(const std::string& temporary) {
             return Leftover::none;
         }
     }
-    // A file that cannot be opened (no read permission) cannot be held either.
+    // One that cannot be opened (no read permission) cannot be asked; a
+    // save's temporary can, in all but such odd cases.
     ::unlink(temporary.c_str());
     return Leftover::none;
 }
@@ -227,7 +228,8 @@ bool writeUnnamed(const std::string& path, const std::string& temporary, const s
     if (file.fd < 0) {
         return false;
     }
-    // Held until the end: once it has a name, it is a save's in progress.
+    // Locked before it has a name and until it is renamed: in use for
+    // other saves all that time.
     ::flock(file.fd, LOCK_EX);
     setPermissions(file.fd, replaced, true);
     writeOrThrow(file.fd, shown, bytes, flushToDisk);
