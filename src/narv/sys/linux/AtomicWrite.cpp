@@ -161,7 +161,8 @@ Leftover clearLeftover(const std::string& temporary) {
     }
     const Descriptor file(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.fd >= 0) {
-        if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        // Shared, so that reading is enough: it still meets a save's own.
+        if (::flock(file.fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             return Leftover::inUse;
         }
         // The lock is ours: its file must still be the one at the name, or
@@ -175,7 +176,9 @@ Leftover clearLeftover(const std::string& temporary) {
     }
     // One that cannot be opened (no read permission) cannot be asked; a
     // save's temporary can, in all but such odd cases.
-    ::unlink(temporary.c_str());
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+        return Leftover::foreign; // it stays, in the way
+    }
     return Leftover::none;
 }
 
@@ -193,17 +196,15 @@ template <class Make> int claim(const std::string& temporary, Make make) {
         if (error != EEXIST) {
             return error;
         }
-        switch (clearLeftover(temporary)) {
-        case Leftover::none:
-            break;
-        case Leftover::foreign:
+        const Leftover left = clearLeftover(temporary);
+        if (left == Leftover::foreign) {
             throwFileError(temporary, EEXIST);
-        case Leftover::inUse:
-            if (std::chrono::steady_clock::now() > deadline) {
-                return EAGAIN;
-            }
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return EAGAIN;
+        }
+        if (left == Leftover::inUse) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            break;
         }
     }
 }
