@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <vector>
 #include <gtest/gtest.h>
+#include <vector>
 
 using narv::sys::writeFileAtomically;
 
@@ -42,12 +42,56 @@ TEST_F(AtomicWriteTest, ReplacesALongerFileAndAnEmptyTextLeavesAnEmptyFile) {
 }
 
 TEST_F(AtomicWriteTest, AUsersFileNamedLikeATemporaryIsLeftAlone) {
-    tree.file("Markdown.config.tmp", "the user's own notes");
-    writeFileAtomically(path, "a=1\n");
-    EXPECT_EQ(support::TempTree::read(path), "a=1\n");
-    EXPECT_EQ(support::TempTree::read(path + ".tmp"), "the user's own notes");
-    EXPECT_EQ(support::namesIn(tree.root()),
-              (std::vector<std::string>{"Markdown.config", "Markdown.config.tmp"}));
+    const char* const names[] = {
+        "Markdown.config.tmp",
+        "Markdown.config.ODxsoKJx",          // as temporaries were named before
+        "Markdown.config.pellora-save",      // the temporary's name without its dot
+        ".Markdown.config.pellora-save.bak", // with more after it
+        ".Markdown.config.pellora-sav",      // with less
+        ".Markdown.config.old.pellora-save", // the temporary of a longer name
+        ".Markdown.pellora-save",            // of a shorter one
+    };
+    for (const std::string name : names) {
+        std::filesystem::remove_all(tree.root());
+        tree.file(name, "the user's own notes");
+        writeFileAtomically(path, "a=1\n"); // created
+        writeFileAtomically(path, "a=2\n"); // replaced
+        EXPECT_EQ(support::TempTree::read(path), "a=2\n") << name;
+        EXPECT_EQ(support::TempTree::read(tree.path(name)), "the user's own notes") << name;
+        auto expected = std::vector<std::string>{"Markdown.config", name};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(support::namesIn(tree.root()), expected) << name;
+    }
+}
+
+TEST_F(AtomicWriteTest, WhatAKilledSaveLeftIsRemovedByTheNextSaveOfTheFile) {
+    struct Case {
+        const char* name;
+        bool fileThere;
+    };
+    const Case cases[] = {
+        {"a save that replaces the file", true},
+        {"a save that creates it again", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(tree.root());
+        tree.file(".Markdown.config.pellora-save", "a=half");
+        if (c.fileThere) {
+            tree.file("Markdown.config", "old\n");
+        }
+        writeFileAtomically(path, "a=1\n");
+        EXPECT_EQ(support::TempTree::read(path), "a=1\n") << c.name;
+        EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"}) << c.name;
+    }
+}
+
+TEST_F(AtomicWriteTest, AFolderInThePlaceOfTheTemporaryIsLeftAndTheSaveRefused) {
+    tree.file("Markdown.config", "old\n");
+    const std::string temporary = tree.folder(".Markdown.config.pellora-save");
+    EXPECT_EQ(support::ioRefusal([&] { writeFileAtomically(path, "a=1\n"); }).rfind(temporary + " :: ", 0),
+              0u);
+    EXPECT_TRUE(std::filesystem::is_directory(temporary));
+    EXPECT_EQ(support::TempTree::read(path), "old\n");
 }
 
 TEST_F(AtomicWriteTest, AFailureRaisesWithThePathAndLeavesWhatWasThereWhole) {

@@ -5,12 +5,17 @@
 #include "support/Watchdog.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -43,6 +48,154 @@ bool writesInto(pid_t process, const std::string& folder) {
     ::closedir(dir);
     return writing;
 }
+
+// Runs the program (no shell) in place of this process.
+[[noreturn]] void execute(std::vector<std::string> command) {
+    std::vector<char*> argv;
+    for (auto& word : command) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// Runs the program, its output and errors dropped; its exit status, or -1
+// when it ran longer than the seconds given (it is then killed).
+int runBriefly(std::vector<std::string> command, int seconds) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        execute(std::move(command));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string renames = "rename,renameat,renameat2";
+
+// Why a save cannot be held at its rename here, or nothing when it can.
+std::string whyNoTracing() {
+    if (runBriefly({"strace", "-V"}, 20) != 0) {
+        return "strace is not installed";
+    }
+    if (runBriefly({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + renames + ":delay_enter=1",
+                    "/bin/true"},
+                   20) != 0) {
+        return "strace cannot trace a program here (ptrace not permitted)";
+    }
+    return {};
+}
+
+// A save run by the helper program under strace, which holds each of its
+// renames for the seconds given: the helper waits there with its temporary
+// complete and named, to be killed or let go. Without unnamed files, as on
+// a file system that has none, it writes into the named temporary at once.
+class HeldSave {
+public:
+    HeldSave(const std::string& path, const std::string& text, int seconds, bool unnamed = true) {
+        int out[2];
+        if (::pipe(out) != 0) {
+            return;
+        }
+        tracer_ = ::fork();
+        if (tracer_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDERR_FILENO);
+            ::close(out[0]);
+            ::close(out[1]);
+            const std::string hold = std::to_string(seconds * 1000000);
+            std::vector<std::string> command = {
+                "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + renames + ":delay_enter=" + hold};
+            if (!unnamed) {
+                // Only what touches the folder or the temporary is traced:
+                // the folder's first opening is the one for an unnamed file.
+                const fs::path folder = fs::path(path).parent_path();
+                const fs::path temporary =
+                    folder / ("." + fs::path(path).filename().string() + ".pellora-save");
+                command.insert(command.end(), {"-P", folder.string(), "-P", temporary.string(), "-e",
+                                               "inject=openat:error=EOPNOTSUPP:when=1"});
+            }
+            command.insert(command.end(), {PELLORA_WRITE_FILE_ATOMICALLY, path, text});
+            execute(std::move(command));
+        }
+        ::close(out[1]);
+        // The helper's first line, its process id; the pipe closes if it fails.
+        std::string line;
+        char c = 0;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        ::close(out[0]);
+        saver_ = std::atoi(line.c_str());
+    }
+    ~HeldSave() {
+        kill();
+        finish();
+    }
+    HeldSave(const HeldSave&) = delete;
+    HeldSave& operator=(const HeldSave&) = delete;
+
+    bool started() const { return tracer_ > 0 && saver_ > 0; }
+
+    // Waits until the folder has a name more than before: the save has named
+    // its temporary. False when the save ended first or the seconds passed.
+    bool reachesRename(const std::string& folder, const std::vector<std::string>& before) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline && !ended()) {
+            if (support::namesIn(folder).size() > before.size()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // Kills the save, then the tracer, which would sit out the hold first.
+    void kill() {
+        if (saver_ > 0) {
+            ::kill(saver_, SIGKILL);
+            saver_ = 0;
+        }
+        if (tracer_ > 0) {
+            ::kill(tracer_, SIGKILL);
+        }
+    }
+
+    // The tracer's exit status, which is the helper's: 0 when saved.
+    int finish() {
+        if (tracer_ > 0) {
+            ::waitpid(tracer_, &status_, 0);
+            tracer_ = 0;
+        }
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+
+private:
+    bool ended() {
+        if (tracer_ > 0 && ::waitpid(tracer_, &status_, WNOHANG) == tracer_) {
+            tracer_ = 0;
+            saver_ = 0;
+        }
+        return tracer_ == 0;
+    }
+
+    pid_t tracer_ = 0;
+    pid_t saver_ = 0;
+    int status_ = -1;
+};
 
 class LinuxAtomicWriteTest : public testing::Test {
 protected:
@@ -164,6 +317,95 @@ TEST_F(LinuxAtomicWriteTest, ANewFileGetsTheUsualPermissionsAndAReplacedOneKeeps
     writeFileAtomically(path, "b");
     EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600));
     ::umask(mask);
+}
+
+TEST_F(LinuxAtomicWriteTest, ASaveKilledBeforeItsRenameLeavesOnlyWhatTheNextSaveRemoves) {
+    if (const std::string why = whyNoTracing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    struct Case {
+        const char* name;
+        bool unnamed;
+    };
+    const Case cases[] = {
+        {"a save through an unnamed file", true},
+        {"a save where the file system has no unnamed files", false},
+    };
+    const support::Watchdog watchdog(60);
+    for (const auto& c : cases) {
+        fs::remove_all(tree.root());
+        tree.file("Markdown.config", "old\n");
+        const auto before = support::namesIn(tree.root());
+        {
+            // Held far longer than it takes to notice: killed during the hold.
+            HeldSave save(path, "new\n", 30, c.unnamed);
+            ASSERT_TRUE(save.started()) << c.name;
+            ASSERT_TRUE(save.reachesRename(tree.root(), before)) << c.name << ": no temporary was named";
+            save.kill();
+            save.finish();
+        }
+        EXPECT_EQ(TempTree::read(path), "old\n") << c.name;
+        EXPECT_LE(support::namesIn(tree.root()).size(), before.size() + 1) << c.name;
+
+        writeFileAtomically(path, "newer\n");
+        EXPECT_EQ(support::namesIn(tree.root()), before) << c.name;
+        EXPECT_EQ(TempTree::read(path), "newer\n") << c.name;
+    }
+}
+
+TEST_F(LinuxAtomicWriteTest, ASaveWaitsForAnotherSaveOfTheSameFileAndDoesNotTakeItsTemporary) {
+    if (const std::string why = whyNoTracing(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const support::Watchdog watchdog(60);
+    tree.file("Markdown.config", "old\n");
+    const auto before = support::namesIn(tree.root());
+    HeldSave other(path, "other\n", 1);
+    ASSERT_TRUE(other.started());
+    ASSERT_TRUE(other.reachesRename(tree.root(), before)) << "the other save never named a temporary";
+
+    writeFileAtomically(path, "this\n");
+    EXPECT_EQ(other.finish(), 0) << "the other save failed";
+    EXPECT_EQ(TempTree::read(path), "this\n");
+    EXPECT_EQ(support::namesIn(tree.root()), before);
+}
+
+TEST_F(LinuxAtomicWriteTest, WhatASaveDidNotMakeInThePlaceOfItsTemporaryIsNeverTouched) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& temporary, const TempTree& tree);
+    };
+    const Case cases[] = {
+        {"a link to a file of the user's",
+         [](const std::string& temporary, const TempTree& tree) {
+             tree.file("notes", "the user's own notes");
+             fs::create_symlink("notes", temporary);
+         }},
+        {"a file of another user",
+         [](const std::string& temporary, const TempTree& tree) {
+             tree.file(fs::path(temporary).filename().string(), "the user's own notes");
+             if (::chown(temporary.c_str(), 65534, 65534) != 0) {
+                 fs::remove(temporary);
+             }
+         }},
+    };
+    const std::string temporary = tree.path(".Markdown.config.pellora-save");
+    for (const auto& c : cases) {
+        fs::remove_all(tree.root());
+        fs::create_directories(tree.root());
+        tree.file("Markdown.config", "old\n");
+        c.make(temporary, tree);
+        if (!fs::exists(fs::symlink_status(temporary))) {
+            continue; // only a privileged user can give a file away
+        }
+        const auto before = support::namesIn(tree.root());
+        EXPECT_EQ(support::ioRefusal([&] { writeFileAtomically(path, "a=1\n"); }),
+                  temporary + " :: File exists")
+            << c.name;
+        EXPECT_EQ(support::namesIn(tree.root()), before) << c.name;
+        EXPECT_EQ(TempTree::read(temporary), "the user's own notes") << c.name;
+        EXPECT_EQ(TempTree::read(path), "old\n") << c.name;
+    }
 }
 
 } // namespace
