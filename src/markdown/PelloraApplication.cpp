@@ -1,6 +1,7 @@
 #include "markdown/PelloraApplication.h"
 
 #include "narv/core/Exception.h"
+#include "narv/sys/linux/Display.h"
 
 #include <exception>
 #include <iostream>
@@ -8,6 +9,17 @@
 namespace markdown {
 
 PelloraApplication::PelloraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void PelloraApplication::requireDisplay() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        return;
+    }
+    if (const auto missing = narv::sys::missingDisplay()) {
+        throw narv::core::Exception("No display to show the window on: " + *missing +
+                                    "; scripts/run.sh starts the program on a virtual display when "
+                                    "DISPLAY is not set");
+    }
+}
 
 bool PelloraApplication::notify(QObject* receiver, QEvent* event) {
     try {

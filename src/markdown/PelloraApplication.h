@@ -13,6 +13,12 @@ class PelloraApplication : public QApplication {
 public:
     PelloraApplication(int& argc, char** argv);
 
+    // Throws when no display can show the window, naming the displays tried
+    // and how to start the program on a virtual one, before Qt's X platform
+    // would end the process. A platform named in QT_QPA_PLATFORM (offscreen,
+    // say) is left to Qt.
+    static void requireDisplay();
+
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

@@ -64,6 +64,9 @@ void run(const std::vector<std::string>& args) {
     if (args.size() > 2) {
         return;
     }
+    // Without a display Qt would end the process below, before any exit
+    // step: this ends the run as any other failure of the interface does.
+    PelloraApplication::requireDisplay();
     // The arguments are ignored: the toolkit sees the program path alone.
     std::string programPath = args.empty() ? std::string("pellora-markdown") : args.front();
     char* argv[] = {programPath.data(), nullptr};
