@@ -1,12 +1,14 @@
-#include "narv/sys/linux/Display.h"
+#include "narv/sys/linux/DisplayCheck.h"
 
 #include "support/ScopedVariable.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <poll.h>
@@ -21,7 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using narv::sys::missingDisplay;
+using narv::sys::DisplayCheck;
 using support::ScopedVariable;
 
 // A Unix socket that listens, at a path or (name beginning with '\0') in the
@@ -86,7 +88,7 @@ std::vector<char> setupAnswer(bool accepts) {
 
 // A stand-in X server on the abstract socket of a free display number, where
 // an X client looks first (Xvfb listens there too): it answers one client's
-// setup, then waits for the client to hang up.
+// setup and keeps the client's socket.
 class FakeXServer {
 public:
     explicit FakeXServer(bool accepts) {
@@ -102,7 +104,10 @@ public:
         thread_ = std::thread([this, accepts] { answer(accepts); });
     }
     ~FakeXServer() {
-        thread_.join();
+        finish();
+        if (client_ >= 0) {
+            ::close(client_);
+        }
         ::close(listener_);
     }
     FakeXServer(const FakeXServer&) = delete;
@@ -110,27 +115,38 @@ public:
 
     std::string display() const { return ":" + std::to_string(number_); }
 
+    // Whether the client that was answered still holds its connection. A
+    // client's close is seen at once: no wait is needed.
+    bool clientConnected() {
+        finish();
+        char byte;
+        return client_ >= 0 && recv(client_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
+    }
+
 private:
-    void answer(bool accepts) const {
+    void finish() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    void answer(bool accepts) {
         if (!readable(listener_)) {
             return;
         }
-        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        client_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         char request[512];
-        if (client >= 0 && readable(client) && read(client, request, sizeof request) > 0) {
+        if (client_ >= 0 && readable(client_) && read(client_, request, sizeof request) > 0) {
             const std::vector<char> bytes = setupAnswer(accepts);
-            if (write(client, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
-                while (readable(client) && read(client, request, sizeof request) > 0) {
-                }
+            if (write(client_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+                ::close(client_);
+                client_ = -1;
             }
-        }
-        if (client >= 0) {
-            ::close(client);
         }
     }
 
     int number_ = 0;
     int listener_ = -1;
+    int client_ = -1;
     std::thread thread_;
 };
 
@@ -168,7 +184,7 @@ void PrintTo(const DisplayCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class DisplayTest : public ::testing::TestWithParam<DisplayCase> {
+class DisplayCheckTest : public ::testing::TestWithParam<DisplayCase> {
 protected:
     void SetUp() override {
         char folder[] = "/tmp/pellora-display-XXXXXX";
@@ -193,7 +209,7 @@ protected:
     std::vector<int> listeners_;
 };
 
-TEST_P(DisplayTest, NamesTheDisplaysTriedWhenNoneCanShowAWindow) {
+TEST_P(DisplayCheckTest, NamesTheDisplaysTriedWhenNoneCanShowAWindow) {
     const DisplayCase& c = GetParam();
     std::optional<FakeXServer> server;
     std::string x;
@@ -231,7 +247,7 @@ TEST_P(DisplayTest, NamesTheDisplaysTriedWhenNoneCanShowAWindow) {
     const ScopedVariable waylandSocket("WAYLAND_SOCKET", handedOver);
     const ScopedVariable runtime("XDG_RUNTIME_DIR", runtime_);
 
-    const std::optional<std::string> missing = missingDisplay();
+    const std::optional<std::string> missing = DisplayCheck().missing();
 
     if (c.missing == nullptr) {
         EXPECT_EQ(missing, std::nullopt);
@@ -245,7 +261,7 @@ TEST_P(DisplayTest, NamesTheDisplaysTriedWhenNoneCanShowAWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DisplayTest,
+    Cases, DisplayCheckTest,
     ::testing::Values(
         DisplayCase{"AnXDisplayThatTakesTheClientCanShowAWindow", X::Takes, Wayland::NotSet, nullptr},
         DisplayCase{"AnXDisplayThatRefusesTheClientIsNamed", X::Refuses, Wayland::NotSet,
@@ -267,5 +283,17 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"ASocketHandedOverInWaylandSocketIsTakenAsItIs", X::NotSet, Wayland::HandedOver,
                     nullptr}),
     [](const ::testing::TestParamInfo<DisplayCase>& row) { return std::string(row.param.name); });
+
+// Xvfb resets when its last client leaves, and refuses clients meanwhile:
+// the toolkit connects while the check still holds its connection.
+TEST(DisplayCheckHoldTest, TheXDisplayIsHeldUntilTheCheckGoes) {
+    FakeXServer server(true);
+    const ScopedVariable display("DISPLAY", server.display());
+    auto check = std::make_unique<DisplayCheck>();
+    ASSERT_EQ(check->missing(), std::nullopt);
+    EXPECT_TRUE(server.clientConnected());
+    check.reset();
+    EXPECT_FALSE(server.clientConnected());
+}
 
 } // namespace

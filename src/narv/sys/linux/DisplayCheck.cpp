@@ -1,4 +1,4 @@
-#include "narv/sys/linux/Display.h"
+#include "narv/sys/linux/DisplayCheck.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,14 +14,6 @@ namespace {
 std::string variable(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
-}
-
-// As Qt's X platform connects: the setup must succeed, not just the socket.
-bool xDisplayOpens(const std::string& name) {
-    xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
-    const bool opened = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return opened;
 }
 
 // Where the Wayland client library connects; empty when it would need
@@ -53,20 +45,33 @@ bool waylandAnswers(const std::string& path) {
 
 } // namespace
 
-std::optional<std::string> missingDisplay() {
+DisplayCheck::DisplayCheck() {
     const std::string x = variable("DISPLAY");
-    if (!x.empty() && xDisplayOpens(x)) {
-        return std::nullopt;
+    if (!x.empty()) {
+        // As Qt's X platform connects: the setup must succeed, not just the
+        // socket.
+        x_ = xcb_connect(x.c_str(), nullptr);
+        if (xcb_connection_has_error(x_) == 0) {
+            return;
+        }
+        xcb_disconnect(x_);
+        x_ = nullptr;
     }
     const std::string wayland = variable("WAYLAND_DISPLAY");
     // A socket handed over by the parent is taken as it is.
     if (!variable("WAYLAND_SOCKET").empty() || waylandAnswers(waylandSocket(wayland))) {
-        return std::nullopt;
+        return;
     }
     std::string why = x.empty() ? "DISPLAY is not set" : "the X display \"" + x + "\" cannot be opened";
     why += wayland.empty() ? " and no Wayland display answers"
                            : " and the Wayland display \"" + wayland + "\" does not answer";
-    return why;
+    missing_ = why;
+}
+
+DisplayCheck::~DisplayCheck() {
+    if (x_ != nullptr) {
+        xcb_disconnect(x_);
+    }
 }
 
 } // namespace narv::sys
