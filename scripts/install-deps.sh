@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools
+  qt6-base-dev qt6-base-dev-tools libxcb1-dev
   libmarkdown2-dev discount
   libspdlog-dev libfmt-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Started by run.sh under xvfb-run when there is no display: runs the program
-# on that virtual display beside a notification-area host (trayer), says
-# which display it is, and writes a screenshot of the screen once the
-# program's window has shown, so that its work can be seen.
+# Started by run.sh on its virtual display when there is no display: runs the
+# program there beside a notification-area host (trayer), says which display
+# it is and how other programs reach it, and writes a screenshot of the
+# screen once the program's window has shown, so that its work can be seen.
 # Arguments: the screenshot file, the program, then the program's arguments.
 set -uo pipefail
 shot="$1"
@@ -11,6 +11,8 @@ shift 2
 here="$(cd "$(dirname "$0")" && pwd)"
 
 echo "run.sh: no display, so the program runs on the virtual display $DISPLAY (Xvfb, 1280x1024)"
+echo "run.sh: other programs (xdotool, import, ...) reach it while it runs with:" \
+  "DISPLAY=$DISPLAY${XAUTHORITY:+ XAUTHORITY=$XAUTHORITY}"
 echo "run.sh: with a notification-area host (trayer); end the program with Ctrl-C"
 
 # Waits for the window (the program's own name is its window class), gives
@@ -34,7 +36,9 @@ screenshot() {
 rm -f "$shot"
 screenshot &
 shooter=$!
-# Started in the background, the shooter does not get Ctrl-C.
+# Started in the background, the shooter does not get Ctrl-C: it is ended
+# here, once the program has.
 trap 'kill $shooter 2>/dev/null' EXIT
+trap 'exit 130' INT
 # In the foreground, so that Ctrl-C reaches the program.
 "$here/with-tray.sh" "$exe" "$@"

@@ -1,6 +1,7 @@
 #include "markdown/PelloraApplication.h"
 
 #include "narv/core/Exception.h"
+#include "narv/sys/linux/DisplayCheck.h"
 
 #include <exception>
 #include <iostream>
@@ -8,6 +9,19 @@
 namespace markdown {
 
 PelloraApplication::PelloraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+std::unique_ptr<narv::sys::DisplayCheck> PelloraApplication::requireDisplay() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        return nullptr;
+    }
+    auto check = std::make_unique<narv::sys::DisplayCheck>();
+    if (const auto& missing = check->missing()) {
+        throw narv::core::Exception("No display to show the window on: " + *missing +
+                                    "; scripts/run.sh starts the program on a virtual display when "
+                                    "DISPLAY is not set");
+    }
+    return check;
+}
 
 bool PelloraApplication::notify(QObject* receiver, QEvent* event) {
     try {

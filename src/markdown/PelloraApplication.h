@@ -4,6 +4,11 @@
 #pragma once
 
 #include <QApplication>
+#include <memory>
+
+namespace narv::sys {
+class DisplayCheck;
+}
 
 namespace markdown {
 
@@ -12,6 +17,13 @@ class PelloraApplication : public QApplication {
 
 public:
     PelloraApplication(int& argc, char** argv);
+
+    // Throws when no display can show the window, naming the displays tried
+    // and how to start the program on a virtual one, before Qt's X platform
+    // would end the process. Otherwise gives the check, to be kept until the
+    // application is made (see DisplayCheck). A platform named in
+    // QT_QPA_PLATFORM (offscreen, say) is left to Qt: nothing is checked.
+    static std::unique_ptr<narv::sys::DisplayCheck> requireDisplay();
 
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -12,6 +12,7 @@
 #include "narv/core/Exception.h"
 #include "narv/sys/Com.h"
 #include "narv/sys/RegistryModule.h"
+#include "narv/sys/linux/DisplayCheck.h"
 #include "prefs/PreferenceManager.h"
 #include "prefs/PreferenceNode.h"
 #include "vorn/text/markdown/EngineThread.h"
@@ -64,11 +65,16 @@ void run(const std::vector<std::string>& args) {
     if (args.size() > 2) {
         return;
     }
+    // Without a display Qt would end the process below, before any exit
+    // step: this ends the run as any other failure of the interface does.
+    auto display = PelloraApplication::requireDisplay();
     // The arguments are ignored: the toolkit sees the program path alone.
     std::string programPath = args.empty() ? std::string("pellora-markdown") : args.front();
     char* argv[] = {programPath.data(), nullptr};
     int argc = 1;
     PelloraApplication application(argc, argv);
+    // Qt holds its own connection now.
+    display.reset();
     // Only closing the main window ends the program; hiding it must not.
     application.setQuitOnLastWindowClosed(false);
     // The window keeps answering while the engine converts.

@@ -28,6 +28,7 @@ struct Outcome {
     bool finished = false;
     int exitCode = -1;
     std::string output; // standard output
+    std::string errors; // standard error
 };
 
 class ProgramTest : public ::testing::Test {
@@ -37,6 +38,8 @@ protected:
         QDir().mkpath(programFolder());
         program = programFolder() + "/pellora-markdown";
         ASSERT_TRUE(QFile::copy(PELLORA_PROGRAM, program));
+        environment.insert("XDG_DATA_HOME", dataHome());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
     }
 
     QString programFolder() const { return root.filePath("program"); }
@@ -53,9 +56,6 @@ protected:
     Outcome run(const QStringList& arguments, int waitMs = 60000,
                 std::function<void()> inChild = nullptr) const {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_DATA_HOME", dataHome());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(environment);
         if (inChild) {
             process.setChildProcessModifier(inChild);
@@ -70,11 +70,14 @@ protected:
         }
         outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         outcome.output = process.readAllStandardOutput().toStdString();
+        outcome.errors = process.readAllStandardError().toStdString();
         return outcome;
     }
 
     QTemporaryDir root;
     QString program;
+    // The program's: ours with its own data folder, offscreen.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
 TEST_F(ProgramTest, MoreThanTwoArgumentsRunOnlyTheStartAndExitSteps) {
@@ -136,6 +139,57 @@ TEST_F(ProgramTest, FailedModuleStartEndsTheProcessWithoutAnyModuleEnd) {
     EXPECT_NE(outcome.output.find("log.txt"), std::string::npos) << outcome.output;
     EXPECT_FALSE(fs::exists(dataFile("Markdown.config"))) << "not saved";
     EXPECT_FALSE(fs::exists(programFile("Pellora_Home.url"))) << "main never ran";
+}
+
+// An X display number where no server listens.
+std::string silentDisplay() {
+    for (int number = 1000; number < 2000; ++number) {
+        const std::string name = std::to_string(number);
+        if (!fs::exists("/tmp/.X11-unix/X" + name) && !fs::exists("/tmp/.X" + name + "-lock")) {
+            return ":" + name;
+        }
+    }
+    throw std::runtime_error("no free X display number");
+}
+
+// Started without a display and no platform chosen, Qt's X platform would
+// abort the process (134) with its own lines about reinstalling. The program
+// ends instead as when its interface fails: one line, exit code 1, the
+// shortcuts and the settings still written.
+TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoInOneLineAndEndsAsAFailedInterface) {
+    const std::string display = silentDisplay();
+    environment.insert("DISPLAY", QString::fromStdString(display));
+    environment.insert("XDG_RUNTIME_DIR", root.path()); // no Wayland socket there
+    for (const char* unset : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
+        environment.remove(unset);
+    }
+    // The settings file is there, so that the start says nothing of it.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fs::path(dataFile("Markdown.config")).parent_path())));
+    QFile(QString::fromStdString(dataFile("Markdown.config"))).open(QIODevice::WriteOnly);
+
+    const Outcome outcome = run({});
+
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.output.find('\n'), outcome.output.size() - 1) << "one line: " << outcome.output;
+    EXPECT_EQ(outcome.output.rfind("narv::core::Exception@", 0), 0u) << outcome.output;
+    EXPECT_NE(outcome.output.find("No display to show the window on: the X display \"" + display +
+                                  "\" cannot be opened and no Wayland display answers; scripts/run.sh starts "
+                                  "the program on a virtual display when DISPLAY is not set"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_TRUE(read(programFile("Pellora_Home.url")));
+    EXPECT_EQ(read(dataFile("Markdown.config")), "") << "saved at exit";
+}
+
+TEST_F(ProgramTest, APlatformChosenInTheEnvironmentNeedsNoDisplay) {
+    environment.insert("DISPLAY", QString::fromStdString(silentDisplay()));
+    environment.insert("XDG_RUNTIME_DIR", root.path());
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("WAYLAND_SOCKET");
+    const Outcome outcome = run({}, 3000);
+    EXPECT_FALSE(outcome.finished) << "the interface runs offscreen: " << outcome.output;
 }
 
 // The steps of the main function: the run, then the shortcuts whatever

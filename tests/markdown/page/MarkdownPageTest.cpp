@@ -3,12 +3,12 @@
 #include "markdown/config/Config.h"
 #include "markdown/config/ImageManager.h"
 #include "markdown/convert/Convert.h"
+#include "markdown/page/PageRegistry.h"
 #include "markdown/window/MainWindow.h"
 #include "narv/core/Exception.h"
 #include "prefs/BooleanFieldEditor.h"
 #include "prefs/DirectoryFieldEditor.h"
 #include "prefs/FileFieldEditor.h"
-#include "markdown/page/PageRegistry.h"
 #include "prefs/PageFactory.h"
 #include "prefs/StringFieldEditor.h"
 #include "support/LogEntries.h"
@@ -17,11 +17,13 @@
 #include "support/ScopedSettingsModule.h"
 #include "support/TempTree.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <cctype>
 #include <filesystem>
@@ -404,6 +406,32 @@ TEST_F(MarkdownPageWindowTest, BatchShowsSavedToOnTheMessageLineWithConvertDisab
               "Saved to " + dest + "/only.html");
     EXPECT_TRUE(page->convertButton()->isEnabled());
     EXPECT_TRUE(std::filesystem::exists(dest + "/only.html"));
+}
+
+// Disabling the focused "&Convert" for the batch hands the focus on to
+// "Restore &Defaults": were it left there, the next Enter would reset every
+// field without a word.
+TEST_F(MarkdownPageWindowTest, FocusIsBackOnConvertAfterTheBatchAndTheNextEnterKeepsTheFields) {
+    tree.file("src/only.md", "Text");
+    const std::string dest = tree.folder("dest");
+    MarkdownPage* page = showBatch(dest);
+    ASSERT_NE(page, nullptr);
+    QApplication::setActiveWindow(&program.window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&program.window(), 5000));
+    QPushButton* convert = page->convertButton();
+    convert->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), convert);
+
+    QTest::keyClick(convert, Qt::Key_Return);
+
+    ASSERT_TRUE(std::filesystem::exists(dest + "/only.html")) << "the Enter ran the batch";
+    EXPECT_EQ(QApplication::focusWidget(), convert);
+    auto* source = dynamic_cast<prefs::StringFieldEditor*>(page->fieldEditors().front());
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->preferenceName(), "sourceDirectory");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(source->stringValue().toStdString(), tree.path("src"));
+    EXPECT_EQ(QApplication::focusWidget(), convert);
 }
 
 // "&Exit" during the report of the first file: the batch ends at the next

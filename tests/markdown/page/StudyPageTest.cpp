@@ -412,6 +412,23 @@ TEST_F(StudyPageWindowTest, EmptySourceShowsOnTheErrorLineWhileConvertWaitsDisab
     EXPECT_TRUE(study->convertButton()->isEnabled());
 }
 
+// As on the batch page: the focus that disabling "&Convert" handed on to
+// " C&opy " comes back to it.
+TEST_F(StudyPageWindowTest, FocusIsBackOnConvertAfterTheConversion) {
+    ASSERT_NE(study, nullptr);
+    study->sourceText()->setPlainText("*x*");
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 5000));
+    QPushButton* convert = study->convertButton();
+    convert->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), convert);
+
+    QTest::keyClick(convert, Qt::Key_Return);
+
+    EXPECT_NE(study->resultText()->toPlainText().indexOf("<em>x</em>"), -1) << "the Enter converted";
+    EXPECT_EQ(QApplication::focusWidget(), convert);
+}
+
 // "&Exit" of the tray menu while the engine works: the menu opens, the
 // window closes, and the conversion is given up at once, so that the
 // program can end while the engine finishes on its own thread.

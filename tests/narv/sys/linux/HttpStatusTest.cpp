@@ -1,40 +1,18 @@
 #include "narv/sys/HttpStatus.h"
 
 #include "support/LoopbackServer.h"
+#include "support/ScopedVariable.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <optional>
 
 using namespace std::chrono_literals;
 using narv::sys::httpStatus;
 using support::Chunk;
 using support::httpAnswer;
 using support::LoopbackServer;
+using support::ScopedVariable;
 
 namespace {
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(HttpStatusTest, TheFinalStatusFollowsAnInterimContinue) {
     std::vector<Chunk> answer = httpAnswer("HTTP/1.1 200 OK");
