@@ -13,13 +13,13 @@ namespace {
 // The engine keeps every line of a document until it is released, and
 // some texts cost far more than their size besides. Measured with discount
 // 2.2.7 (read, compile, body, table of contents and release; the rise of
-// the peak resident size, bench/EngineMemory.cpp, 1 and 8 MiB texts alike),
-// in bytes per line of texts of short lines:
+// the peak resident size, bench/EngineMemory.cpp; 1 and 8 MiB texts agree
+// within 4%), in bytes per line of texts of short lines:
 //   reference definitions "[a]: b"                     364
-//   "1. x" or "- x" list items                         312
-//   headings "# h" with a table of contents            302 (248 without)
+//   "1. x" or "- x" list items                         314
+//   headings "# h" with a table of contents            314 (248 without)
 //   table rows, definition lists                       235
-//   lines of one char, paragraphs, code, quotes        170 to 180
+//   lines of one char, paragraphs, code, quotes        170 to 190
 //   newlines alone                                     160
 // and in bytes per byte of texts of one paragraph:
 //   "*a" or "a*" (a word and an emphasis mark)         142
@@ -29,8 +29,9 @@ namespace {
 // Costs add up: lines of "*a*" take 724 bytes each, 172 for the line and
 // 138 per byte. The figures below bound every text above, the closest by
 // 5% ("*a" runs) and 7% (lines of "*a*"). Runs that nest one level per
-// byte ('>' 353, "- " 217) cost more per byte, but the engine's time grows
-// with the square of their depth: one that needs a gigabyte takes it hours.
+// byte ('>' 330 to 353, "- " 194 to 217) cost more per byte, but the
+// engine's time grows with the square of their depth: one that needs the
+// memory of a machine takes it days (emphasis in one paragraph, an hour).
 constexpr std::uint64_t bytesPerLine = 176;
 constexpr std::uint64_t bytesPerByte = 150;
 constexpr std::uint64_t fixedBytes = std::uint64_t{1} << 20;

@@ -38,8 +38,9 @@ constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
 } // namespace
 
 TEST(EngineMemory, TextsAreWeighedByTheirLinesAndBytesAgainstThreeQuartersOfTheLimit) {
-    // 64 MiB can be given: the engine may take 48 MiB of it. A line costs
-    // 176 bytes and a byte 150, plus 1 MiB.
+    // 8 MiB can be given: the engine may take 6 MiB of it. A line costs
+    // 176 bytes and a byte 150, plus 1 MiB. Small texts: the sanitizer
+    // lane converts those that fit.
     struct Case {
         const char* name;
         std::uint64_t limit;
@@ -48,14 +49,14 @@ TEST(EngineMemory, TextsAreWeighedByTheirLinesAndBytesAgainstThreeQuartersOfTheL
     };
     const std::string refused = std::string(Markdown::className) + " text needs about ";
     const Case cases[] = {
-        {"a file of newlines that needs more is refused", 64 * mebibyte, repeat("\n", 200'000),
-         refused + "64 MB of memory, more than the 48 MB this program can be given"},
-        {"a file of fewer newlines converts", 64 * mebibyte, repeat("\n", 150'000), "accepted"},
-        {"a line of emphasis marks that needs more is refused", 64 * mebibyte, repeat("*a", 170'000),
-         refused + "50 MB of memory, more than the 48 MB this program can be given"},
-        {"a shorter line converts", 64 * mebibyte, repeat("*a", 150'000), "accepted"},
-        {"a larger limit takes the longer file", 96 * mebibyte, repeat("\n", 200'000), "accepted"},
-        {"a platform that tells no limit refuses nothing", 0, repeat("\n", 200'000), "accepted"},
+        {"a file of newlines that needs more is refused", 8 * mebibyte, repeat("\n", 20'000),
+         refused + "8 MB of memory, more than the 6 MB this program can be given"},
+        {"a file of fewer newlines converts", 8 * mebibyte, repeat("\n", 16'000), "accepted"},
+        {"a line of emphasis marks that needs more is refused", 8 * mebibyte, repeat("*a", 20'000),
+         refused + "7 MB of memory, more than the 6 MB this program can be given"},
+        {"a shorter line converts", 8 * mebibyte, repeat("*a", 17'000), "accepted"},
+        {"a larger limit takes the longer file", 12 * mebibyte, repeat("\n", 20'000), "accepted"},
+        {"a platform that tells no limit refuses nothing", 0, repeat("\n", 20'000), "accepted"},
     };
     for (const auto& c : cases) {
         const support::ScopedMemoryLimit limit(c.limit);
@@ -64,9 +65,9 @@ TEST(EngineMemory, TextsAreWeighedByTheirLinesAndBytesAgainstThreeQuartersOfTheL
 }
 
 TEST(EngineMemory, TheRefusalComesBeforeTheEngineRuns) {
-    const support::ScopedMemoryLimit limit(64 * mebibyte);
+    const support::ScopedMemoryLimit limit(8 * mebibyte);
     // The constructor refuses: no read reaches the engine.
-    EXPECT_THROW(Markdown(repeat("\n", 200'000), 0), MarkdownException);
+    EXPECT_THROW(Markdown(repeat("\n", 20'000), 0), MarkdownException);
 }
 
 TEST(EngineMemory, TheMachinesOwnLimitTakesEveryTextOfTheTests) {
