@@ -6,6 +6,8 @@
 // the cost is what the peak rose by. Run with a size in bytes (default 8 MiB)
 // to see that the figures do not change with it, and a part of a row's name
 // to measure only the rows that have it.
+#include "EngineCalls.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,44 +18,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// mkdio.h declares a function named markdown; nothing here calls it.
-#define markdown discount_markdown
-extern "C" {
-#include <mkdio.h>
-}
-#undef markdown
-
 namespace {
-
-struct Text {
-    const std::string& bytes;
-    mkd_flag_t flags;
-};
-
-void* convert(void* given) {
-    const auto& [text, flags] = *static_cast<Text*>(given);
-    MMIOT* document = mkd_string(text.data(), static_cast<int>(text.size()), flags);
-    mkd_compile(document, flags);
-    char* html = nullptr;
-    mkd_document(document, &html);
-    char* toc = nullptr;
-    if (mkd_toc(document, &toc) > 0) {
-        std::free(toc);
-    }
-    mkd_cleanup(document);
-    return nullptr;
-}
 
 // On a thread whose stack has room for the deepest text, as in the binding:
 // the engine recurses as deep as the text nests and frees its lines
 // recursively. Only the pages it touches count.
-void convertOnLargeStack(const std::string& text, mkd_flag_t flags) {
-    Text given{text, flags};
+void convertOnLargeStack(EngineText& text) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, text.size() * 512 + (std::size_t{8} << 20));
+    pthread_attr_setstacksize(&attr, text.bytes.size() * 512 + (std::size_t{8} << 20));
     pthread_t thread;
-    if (pthread_create(&thread, &attr, convert, &given) != 0) {
+    if (pthread_create(&thread, &attr, convertEngineText, &text) != 0) {
         std::perror("pthread_create");
         std::exit(1);
     }
@@ -76,7 +51,7 @@ long statusBytes(const char* name) {
 
 // The peak resident size's rise while the text is converted, measured in a
 // child: the parent's heap, already grown by earlier texts, would hide it.
-long cost(const std::string& text, mkd_flag_t flags, double& seconds) {
+long cost(EngineText& text, double& seconds) {
     int out[2];
     if (pipe(out) != 0) {
         std::perror("pipe");
@@ -87,7 +62,7 @@ long cost(const std::string& text, mkd_flag_t flags, double& seconds) {
     if (child == 0) {
         const long before = statusBytes("VmRSS");
         std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
-        convertOnLargeStack(text, flags);
+        convertOnLargeStack(text);
         const long rise = statusBytes("VmHWM") - before;
         (void)!write(out[1], &rise, sizeof rise);
         _exit(0);
@@ -189,7 +164,8 @@ int main(int argc, char** argv) {
             }
             const std::size_t lines = linesOf(row.text);
             double seconds = 0;
-            const long rise = cost(row.text, flags, seconds);
+            EngineText text{row.text, flags};
+            const long rise = cost(text, seconds);
             std::printf("%-26s %6s %10zu %10zu %12ld %9.1f %9.1f %8.2f\n", row.name, flags != 0 ? "toc" : "-",
                         row.text.size(), lines, rise, static_cast<double>(rise) / static_cast<double>(lines),
                         static_cast<double>(rise) / static_cast<double>(row.text.size()), seconds);

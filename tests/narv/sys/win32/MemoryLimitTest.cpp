@@ -17,20 +17,28 @@ std::uint64_t physicalMemory() {
 
 } // namespace
 
+TEST(MemoryLimit, OutsideAJobItIsTheMachinesMemory) {
+    ASSERT_GT(physicalMemory(), 0u);
+    EXPECT_EQ(memoryLimit(), physicalMemory());
+}
+
 TEST(MemoryLimit, InAJobWithAProcessMemoryLimitItIsThatLimit) {
-    const std::uint64_t machine = physicalMemory();
-    ASSERT_GT(machine, 0u);
-    EXPECT_EQ(memoryLimit(), machine) << "outside a job, the machine's memory";
     // Half the machine: this test program may run on in the job.
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     ASSERT_NE(job, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
-    limits.ProcessMemoryLimit = static_cast<SIZE_T>(machine / 2 / 4096 * 4096);
-    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
-        !AssignProcessToJobObject(job, GetCurrentProcess())) {
+    limits.ProcessMemoryLimit = static_cast<SIZE_T>(physicalMemory() / 2 / 4096 * 4096);
+    const bool inJob =
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) &&
+        AssignProcessToJobObject(job, GetCurrentProcess());
+    // Wine 8 tells a process nothing of its own job's limits.
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION told{};
+    if (!inJob ||
+        !QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &told, sizeof told, nullptr) ||
+        (told.BasicLimitInformation.LimitFlags & JOB_OBJECT_LIMIT_PROCESS_MEMORY) == 0) {
         CloseHandle(job);
-        GTEST_SKIP() << "no job with a memory limit here";
+        GTEST_SKIP() << "this system tells a process nothing of its job's memory limit";
     }
     EXPECT_EQ(memoryLimit(), limits.ProcessMemoryLimit);
     CloseHandle(job);
