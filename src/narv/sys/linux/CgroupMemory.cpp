@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace narv::sys::linux {
 
@@ -25,18 +24,17 @@ std::optional<std::uint64_t> limitIn(const std::string& file) {
     return value;
 }
 
-// The smallest limit in the group's folder or any of its parents' up to
-// the root folder.
-std::optional<std::uint64_t> smallestUpFrom(const std::string& root, std::string group,
-                                            const char* limitFile) {
-    std::optional<std::uint64_t> smallest;
+// Takes the limit in the group's folder or any of its parents' up to the
+// root folder, where it is smaller than the smallest so far.
+void keepSmallestUpFrom(std::optional<std::uint64_t>& smallest, const std::string& root, std::string group,
+                        const char* limitFile) {
     while (true) {
         if (const auto limit = limitIn(root + group + (group.ends_with('/') ? "" : "/") + limitFile)) {
             smallest = std::min(smallest.value_or(*limit), *limit);
         }
         const std::size_t slash = group.find_last_of('/');
         if (group.size() <= 1 || slash == std::string::npos) {
-            return smallest;
+            return;
         }
         group.erase(std::max<std::size_t>(slash, 1));
     }
@@ -47,11 +45,6 @@ std::optional<std::uint64_t> smallestUpFrom(const std::string& root, std::string
 std::optional<std::uint64_t> cgroupMemoryLimit(const std::string& cgroupFile, const std::string& cgroupRoot) {
     std::ifstream in(cgroupFile);
     std::optional<std::uint64_t> smallest;
-    const auto keep = [&smallest](std::optional<std::uint64_t> limit) {
-        if (limit) {
-            smallest = std::min(smallest.value_or(*limit), *limit);
-        }
-    };
     // Lines of "hierarchy:controllers:path"; version 2's is "0::path".
     std::string line;
     while (std::getline(in, line)) {
@@ -63,10 +56,10 @@ std::optional<std::uint64_t> cgroupMemoryLimit(const std::string& cgroupFile, co
         const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
         const std::string group = line.substr(second + 1);
         if (line.compare(0, first, "0") == 0 && controllers == ",,") {
-            keep(smallestUpFrom(cgroupRoot, group, "memory.max"));
-            keep(smallestUpFrom(cgroupRoot + "/unified", group, "memory.max"));
+            keepSmallestUpFrom(smallest, cgroupRoot, group, "memory.max");
+            keepSmallestUpFrom(smallest, cgroupRoot + "/unified", group, "memory.max");
         } else if (controllers.find(",memory,") != std::string::npos) {
-            keep(smallestUpFrom(cgroupRoot + "/memory", group, "memory.limit_in_bytes"));
+            keepSmallestUpFrom(smallest, cgroupRoot + "/memory", group, "memory.limit_in_bytes");
         }
     }
     return smallest;
