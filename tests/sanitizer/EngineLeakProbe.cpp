@@ -32,9 +32,12 @@ int usage() {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "released" && argc == 2) {
-        vorn::text::markdown::Markdown md(leakingText, vorn::text::markdown::flagToc);
-        std::printf("%s\n", md.body().value_or("(none)").c_str());
-        (void)md.toc();
+        // On an engine thread, as the program converts; waited for.
+        vorn::text::markdown::runEngine(leakingText.size(), [] {
+            vorn::text::markdown::Markdown md(leakingText, vorn::text::markdown::flagToc);
+            std::printf("%s\n", md.body().value_or("(none)").c_str());
+            (void)md.toc();
+        });
         return 0;
     }
     const std::string which = argc > 2 ? argv[2] : "";
