@@ -5,6 +5,8 @@
 // whose stack is filled with a pattern first; the stack used is what the
 // pattern lost. Run with a level count (default 20000) to see that the
 // figures do not grow with the depth.
+#include "EngineCalls.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,41 +15,15 @@
 #include <string>
 #include <sys/mman.h>
 
-// mkdio.h declares a function named markdown; nothing here calls it.
-#define markdown discount_markdown
-extern "C" {
-#include <mkdio.h>
-}
-#undef markdown
-
 namespace {
-
-struct Text {
-    std::string bytes;
-    mkd_flag_t flags;
-};
-
-void* convert(void* given) {
-    auto* text = static_cast<Text*>(given);
-    MMIOT* document = mkd_string(text->bytes.data(), static_cast<int>(text->bytes.size()), text->flags);
-    mkd_compile(document, text->flags);
-    char* html = nullptr;
-    mkd_document(document, &html);
-    char* toc = nullptr;
-    if (mkd_toc(document, &toc) > 0) {
-        std::free(toc);
-    }
-    mkd_cleanup(document);
-    return nullptr;
-}
 
 constexpr unsigned char pattern = 0xA5;
 
 // Stack bytes the conversion used; the stack is far larger than needed.
-std::size_t stackUsed(Text& text, double& seconds) {
+std::size_t stackUsed(EngineText& text, double& seconds) {
     const std::size_t size = text.bytes.size() * 1024 + (std::size_t{16} << 20);
-    void* mapping =
-        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (mapping == MAP_FAILED) {
         std::perror("mmap");
         std::exit(1);
@@ -59,7 +35,7 @@ std::size_t stackUsed(Text& text, double& seconds) {
     pthread_attr_setstack(&attr, bottom, size);
     pthread_t thread;
     const auto start = std::chrono::steady_clock::now();
-    pthread_create(&thread, &attr, convert, &text);
+    pthread_create(&thread, &attr, convertEngineText, &text);
     pthread_join(thread, nullptr);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     pthread_attr_destroy(&attr);
@@ -123,7 +99,7 @@ int main(int argc, char** argv) {
     for (const mkd_flag_t flags : {mkd_flag_t{0}, mkd_flag_t{MKD_TOC | MKD_IDANCHOR}}) {
         std::printf("flags 0x%x\n", static_cast<unsigned>(flags));
         for (const auto& row : rows) {
-            Text text{row.text, flags};
+            EngineText text{row.text, flags};
             double seconds = 0;
             const std::size_t used = stackUsed(text, seconds);
             std::printf("%-28s %10zu %12zu %10.2f %8.2f\n", row.name, row.text.size(), used,

@@ -12,6 +12,9 @@ packages=(
   xvfb xauth xdotool trayer xclip imagemagick
   g++-mingw-w64-x86-64-posix wine wine64
   clang-16 libclang-rt-16-dev
+  # clang 16's sanitizers name the frames of a report with llvm-symbolizer-16;
+  # without it the leak suppressions, which match frame names, match nothing.
+  llvm-16
 )
 
 missing=()

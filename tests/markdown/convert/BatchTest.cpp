@@ -3,6 +3,7 @@
 #include "markdown/config/Config.h"
 #include "support/FileSizeLimit.h"
 #include "support/LargeSizes.h"
+#include "support/ScopedMemoryLimit.h"
 #include "support/ScopedSettingsModule.h"
 #include "support/TempTree.h"
 #include "support/Watchdog.h"
@@ -177,6 +178,27 @@ TEST_F(BatchTest, OnlyRegularFilesTheEngineAcceptsAreReadAndAnythingElseStopsThe
         EXPECT_EQ(reports, std::vector<Report>{failed(refused + " :: " + c.reason)}) << c.name;
     }
     EXPECT_TRUE(namesIn(destination.root()).empty());
+}
+
+TEST_F(BatchTest, ASourceTheEngineHasNoMemoryForStopsTheBatchAndEarlierOutputsRemain) {
+    // 64 MiB can be given; 200 000 lines would take the engine more than
+    // the 48 MiB it may use of it.
+    const support::ScopedMemoryLimit limit(std::uint64_t{64} << 20);
+    for (const char* name : {"a.md", "b.md", "c.md"}) {
+        source.file(name, name);
+    }
+    source.file("lines.md", std::string(200'000, '\n'));
+    EXPECT_FALSE(run());
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), failed("vorn.text.markdown.Markdown.Markdown text needs about 64 MB of memory, "
+                                     "more than the 48 MB this program can be given"));
+    // Like any source refused: the sources met before it are converted,
+    // none after it, and it has no output.
+    for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
+        EXPECT_TRUE(reports[i].isInfo) << reports[i];
+    }
+    EXPECT_EQ(namesIn(destination.root()).size(), reports.size() - 1);
+    EXPECT_FALSE(fs::exists(output("lines.html")));
 }
 
 TEST_F(BatchTest, AStaleLinkNamedLikeASourceIsSkippedAndTheRestConverted) {

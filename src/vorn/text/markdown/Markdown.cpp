@@ -1,5 +1,7 @@
 #include "vorn/text/markdown/Markdown.h"
 
+#include "vorn/text/markdown/EngineMemory.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +142,11 @@ void Markdown::error(std::string_view message) const {
 void Markdown::parse(std::string_view text) {
     if (text.size() > engineTextRoom()) {
         error("text of " + std::to_string(text.size()) + " bytes outside an engine thread with room for it");
+    }
+    // Memory check: a text the engine would need more memory for than the
+    // process can be given is refused before the engine runs (EngineMemory.h).
+    if (const auto refusal = engineMemoryRefusal(text)) {
+        error(*refusal);
     }
     initializeEngine();
     const mkd_flag_t flags = engineFlags(flags_);

@@ -2,6 +2,8 @@
 // MarkdownException, never a crash, and never silently loses text.
 #include "support/LargeSizes.h"
 #include "support/OnEngine.h"
+#include "support/ScopedMemoryLimit.h"
+#include "vorn/text/markdown/EngineMemory.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <gtest/gtest.h>
@@ -140,4 +142,43 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MarkdownSize, TextsOverTheLimitAreRefusedWithAClearMessage) {
     EXPECT_EQ(refusal(std::string(maxTextBytes + 1, '\n')),
               "vorn.text.markdown.Markdown.Markdown text longer than 134217728 bytes");
+}
+
+// The engine's memory weighed before it runs: a text that would need more
+// than the process can be given is refused with a clear error, and one
+// that fits converts as before.
+constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
+
+TEST(MarkdownMemory, TextsAreWeighedByTheirLinesAndBytesAgainstThreeQuartersOfTheLimit) {
+    // 8 MiB can be given: the engine may take 6 MiB of it. A line costs
+    // 176 bytes and a byte 150, plus 1 MiB. Small texts: the sanitizer
+    // lane converts those that fit.
+    struct Case {
+        const char* name;
+        std::uint64_t limit;
+        std::string text;
+        std::string expected;
+    };
+    const std::string refused = std::string(Markdown::className) + " text needs about ";
+    const Case cases[] = {
+        {"a file of newlines that needs more is refused", 8 * mebibyte, repeat("\n", 20'000),
+         refused + "8 MB of memory, more than the 6 MB this program can be given"},
+        {"a file of fewer newlines converts", 8 * mebibyte, repeat("\n", 16'000), "accepted"},
+        {"a line of emphasis marks that needs more is refused", 8 * mebibyte, repeat("*a", 20'000),
+         refused + "7 MB of memory, more than the 6 MB this program can be given"},
+        {"a shorter line converts", 8 * mebibyte, repeat("*a", 17'000), "accepted"},
+        {"a larger limit takes the longer file", 12 * mebibyte, repeat("\n", 20'000), "accepted"},
+        {"a platform that tells no limit refuses nothing", 0, repeat("\n", 20'000), "accepted"},
+    };
+    for (const auto& c : cases) {
+        const support::ScopedMemoryLimit limit(c.limit);
+        EXPECT_EQ(refusal(c.text), c.expected) << c.name;
+    }
+}
+
+TEST(MarkdownMemory, TheMachinesOwnLimitTakesEveryTextOfTheTests) {
+    // The million lines the tests above convert fit what this machine can
+    // give: the check refuses none of them.
+    EXPECT_GT(vorn::text::markdown::engineMemoryBudget(),
+              vorn::text::markdown::engineMemoryFor(repeat("word\n", 1'000'000)));
 }
