@@ -190,8 +190,9 @@ TEST_F(BatchTest, ASourceTheEngineHasNoMemoryForStopsTheBatchAndEarlierOutputsRe
     source.file("lines.md", std::string(200'000, '\n'));
     EXPECT_FALSE(run());
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back(), failed("vorn.text.markdown.Markdown.Markdown text needs about 64 MB of memory, "
-                                     "more than the 48 MB this program can be given"));
+    EXPECT_EQ(reports.back(), failed(source.path("lines.md") +
+                                     " :: text needs about 64 MB of memory, more than the 48 MB this program "
+                                     "can be given"));
     // Like any source refused: the sources met before it are converted,
     // none after it, and it has no output.
     for (std::size_t i = 0; i + 1 < reports.size(); ++i) {

@@ -56,7 +56,9 @@ public:
     // The engine reads the text into a document of its own: the text need
     // not outlive the constructor. Raises MarkdownException when the text is
     // longer than the calling thread's stack holds (any text, off the
-    // engine's threads), or when the engine cannot make a document of it.
+    // engine's threads), when the engine may need more memory for it than
+    // the process can be given (EngineMemory.h), or when the engine cannot
+    // make a document of it.
     Markdown(std::string_view text, std::uint32_t flags);
     virtual ~Markdown();
     Markdown(const Markdown&) = delete;
