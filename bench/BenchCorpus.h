@@ -12,27 +12,20 @@
 #include "markdown/config/Config.h"
 #include "narv/io/PathScan.h"
 #include "narv/sys/LargeStack.h"
-#include "vorn/text/markdown/EngineThread.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 // mkdio.h declares a function named markdown, which would clash with the
@@ -159,8 +152,9 @@ inline std::string headingHeavy(int sections) {
     return text;
 }
 
-// Runs work on a new thread whose stack holds any text the binding takes:
-// the bare calls need it for long texts, as the binding does.
+// Runs work on a new thread, and waits for it, whose stack holds the
+// engine's calls on the benchmarks' texts: the bare calls need it for long
+// texts, as the binding does (it sizes its engine thread's by the text).
 template <class Work> void onLargeStack(Work&& work) {
     std::exception_ptr failure;
     const bool ran = narv::sys::runWithStack(std::size_t{1} << 30, [&] {
@@ -176,145 +170,6 @@ template <class Work> void onLargeStack(Work&& work) {
     if (failure) {
         std::rethrow_exception(failure);
     }
-}
-
-// A thread with a stack that holds any text the binding takes, kept for
-// many pieces of work: each runs there while the caller waits, and is timed
-// there (wall clock and the thread's own processor time), so that handing
-// it over is in neither figure.
-class LargeStackWorker {
-public:
-    LargeStackWorker() : thread_(std::size_t{1} << 30, [this] { serve(); }) {
-        if (!thread_.started()) {
-            throw std::runtime_error("no thread with a large stack");
-        }
-    }
-    ~LargeStackWorker() {
-        {
-            const std::lock_guard lock(mutex_);
-            ending_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-    LargeStackWorker(const LargeStackWorker&) = delete;
-    LargeStackWorker& operator=(const LargeStackWorker&) = delete;
-
-    // work must not throw.
-    Timing run(const std::function<void()>& work) {
-        std::unique_lock lock(mutex_);
-        work_ = &work;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return work_ == nullptr; });
-        return timing_;
-    }
-
-    // All the processor time the thread has used, waking and waiting
-    // included, up to the end of its last piece of work.
-    double spentCpuMs() const {
-        const std::lock_guard lock(mutex_);
-        return spentCpuMs_;
-    }
-
-private:
-    void serve() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return work_ != nullptr || ending_; });
-            if (work_ == nullptr) {
-                return;
-            }
-            const double cpuStart = threadCpuMs();
-            const auto start = std::chrono::steady_clock::now();
-            (*work_)();
-            const auto end = std::chrono::steady_clock::now();
-            spentCpuMs_ = threadCpuMs();
-            timing_ = {std::chrono::duration<double, std::milli>(end - start).count(),
-                       spentCpuMs_ - cpuStart};
-            work_ = nullptr;
-            changed_.notify_all();
-        }
-    }
-
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    const std::function<void()>* work_ = nullptr;
-    Timing timing_{0, 0};
-    double spentCpuMs_ = 0;
-    bool ending_ = false;
-    narv::sys::StackThread thread_; // last: started once the rest is set
-};
-
-// Returns once the engine work that conversions left running in the
-// background (a large document's release) has ended.
-inline void awaitBackgroundWork() {
-    while (vorn::text::markdown::runningEngineThreads() > 0) {
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
-    }
-}
-
-// The two ways done on each of several items in turn, so that the machine's
-// drift (other guests, memory traffic) falls on both alike even within a
-// round: per item, one way runs first in one round and second in the next.
-// reference(i) runs on the worker and is timed there; measured(i) runs and
-// is timed here. The measured side's processor time is the whole process's
-// during the round less all of the worker's and less this thread's handing
-// over to it: whatever the measured side leaves running in the background
-// counts against it. Each turn starts only once that background work (a
-// document's release) has ended: beside the reference it would slow the
-// reference down and flatter the measured side; beside the measured side's
-// next turn it would make every other round of a single document slower
-// than the rest. (A batch's overlap of one document's release with the next
-// document is measured by BatchBench.)
-template <class Measured, class Reference>
-Rounds interleave(int rounds, std::size_t items, Measured&& measured, LargeStackWorker& worker,
-                  Reference&& reference) {
-    const auto timeMeasured = [&](std::size_t item) {
-        const auto start = std::chrono::steady_clock::now();
-        measured(item);
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    };
-    for (std::size_t item = 0; item < items; ++item) { // warm-up
-        timeMeasured(item);
-        awaitBackgroundWork();
-        worker.run([&] { reference(item); });
-    }
-    Rounds result;
-    for (int round = 0; round < rounds; ++round) {
-        Timing ours{0, 0};
-        Timing theirs{0, 0};
-        double benchOwnMs = 0; // this thread's waiting and handing over
-        const auto settle = [&] {
-            const double start = threadCpuMs();
-            awaitBackgroundWork();
-            benchOwnMs += threadCpuMs() - start;
-        };
-        const double workerStart = worker.spentCpuMs();
-        const double cpuStart = processCpuMs();
-        for (std::size_t item = 0; item < items; ++item) {
-            const bool oursFirst = (item + static_cast<std::size_t>(round)) % 2 == 0;
-            if (oursFirst) {
-                settle();
-                ours.wallMs += timeMeasured(item);
-            }
-            settle();
-            const double handOverStart = threadCpuMs();
-            const Timing other = worker.run([&] { reference(item); });
-            benchOwnMs += threadCpuMs() - handOverStart;
-            theirs.wallMs += other.wallMs;
-            theirs.cpuMs += other.cpuMs;
-            if (!oursFirst) {
-                settle();
-                ours.wallMs += timeMeasured(item);
-            }
-        }
-        settle(); // the round's last release counts in the round
-        const double total = processCpuMs() - cpuStart;
-        ours.cpuMs = total - (worker.spentCpuMs() - workerStart) - benchOwnMs;
-        result.measured.push_back(ours);
-        result.reference.push_back(theirs);
-    }
-    return result;
 }
 
 // The engine's calls for one text, as a program without the binding would

@@ -31,10 +31,6 @@ inline double processCpuMs() {
     return cpuMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
-inline double threadCpuMs() {
-    return cpuMs(CLOCK_THREAD_CPUTIME_ID);
-}
-
 template <class Work> Timing timeOnce(Work& work) {
     const double cpuStart = processCpuMs();
     const auto start = std::chrono::steady_clock::now();
@@ -154,6 +150,11 @@ Rounds alternateByPart(int rounds, std::size_t parts, Measured&& measured, Refer
         result.reference.push_back(theirs);
     }
     return result;
+}
+
+template <class Measured, class Reference>
+Rounds alternateByPart(int rounds, std::size_t parts, Measured&& measured, Reference&& reference) {
+    return alternateByPart(rounds, parts, measured, reference, [] {});
 }
 
 template <class Measured, class Reference>

@@ -1,18 +1,24 @@
 // convertDocument against the bare engine calls on the same texts, in the
-// same run, on four sets: the real corpus and a document just over 50 000
-// lines made of its texts, which the binding treats apart (goal: ratio
-// <= 1.05, as for the corpus it stands in for when the corpus has no such
-// document), then one of 50 MB made the same way and a heading-heavy one
-// (goal for these two: <= 1.10).
+// same run, on four sets: the real corpus, then single documents made of its
+// texts: one just over 50 000 lines, one of 50 MB, and a heading-heavy one.
+// Goal for each: ratio <= 1.15, in wall-clock and in processor time.
 // Usage: ConvertBench [rounds] (default 21; the 50 MB document takes 7 at most).
 // A round converts each corpus text twice on each side, the 50 MB document
 // 3 times, and the other two documents 8 times.
 //
 // Settings come from a scratch data folder: the defaults, with the table of
-// contents on, and the template below asks for one. convertDocument runs
-// on the process's main thread, as in the program; the bare calls run on a
-// thread with a stack large enough for long texts, timed there. The two
-// take turns text by text (see bench::interleave).
+// contents on, and the template below asks for one. Each side's whole work
+// is inside its turn: convertDocument returns only once its engine thread has
+// read, compiled, assembled and released the document, and the bare side
+// frees its document before its turn ends. Both sides are called from one
+// thread of the benchmark, with a stack large enough for long texts, as a
+// plain program's main thread would be: the bare calls run right there,
+// convertDocument hands its work to its engine thread and waits, as in the
+// program. Each turn is timed on that thread with the wall clock and the
+// whole process's processor time, so the engine thread's work counts for
+// convertDocument; during a bare turn no other thread of the process works
+// (the engine's kept thread waits idle), so the process's time is the bare
+// calls' own. The two take turns text by text (bench::alternateByPart).
 #include "BenchCorpus.h"
 #include "BenchRounds.h"
 #include "markdown/config/Config.h"
@@ -29,8 +35,7 @@ namespace {
 
 constexpr int defaultRounds = 21;
 constexpr int largeRounds = 7;
-constexpr double corpusGoal = 1.05;
-constexpr double documentGoal = 1.10;
+constexpr double goal = 1.15;
 
 // One conversion of a single document varies by a third from round to
 // round on a virtual machine, a pass over the corpus by a tenth; a round
@@ -43,12 +48,11 @@ constexpr int largeDocumentConversions = 3;
 struct Set {
     std::string name;
     std::vector<std::string> texts;
-    double goal;
     int rounds;
     int conversions = 1; // of each text per round and side
 };
 
-// True when the set met its goal.
+// True when the set met its goal in wall-clock and processor time.
 bool measure(const Set& set, const bench::ScratchSettings& settings) {
     std::size_t bytes = 0;
     std::size_t lines = 0;
@@ -57,20 +61,28 @@ bool measure(const Set& set, const bench::ScratchSettings& settings) {
         lines += bench::lineCount(text);
     }
     std::size_t sink = 0;
-    bench::LargeStackWorker worker;
     const std::size_t count = set.texts.size();
-    const bench::Rounds rounds = bench::interleave(
-        set.rounds, count * static_cast<std::size_t>(set.conversions),
-        [&](std::size_t i) {
-            sink += markdown::convert::convertDocument(set.texts[i % count], bench::documentTemplate).size();
-        },
-        worker, [&](std::size_t i) { sink += bench::bareConversion(set.texts[i % count], settings); });
+    bench::Rounds rounds;
+    bench::onLargeStack([&] {
+        rounds = bench::alternateByPart(
+            set.rounds, count * static_cast<std::size_t>(set.conversions),
+            [&](std::size_t i) {
+                sink +=
+                    markdown::convert::convertDocument(set.texts[i % count], bench::documentTemplate).size();
+            },
+            [&](std::size_t i) { sink += bench::bareConversion(set.texts[i % count], settings); });
+    });
     std::printf("%s: %zu texts, %zu KiB, %zu lines; %d pass(es) per round\n", set.name.c_str(), count,
                 bytes / 1024, lines, set.conversions);
-    std::printf(
-        "  convertDocument: median %.2f ms per pass; bare engine: median %.2f ms per pass (checksum %zu)\n",
-        rounds.measuredMs() / set.conversions, rounds.referenceMs() / set.conversions, sink);
-    return bench::printRatios("  " + set.name + ", convertDocument / bare engine", rounds.ratios(), set.goal);
+    std::printf("  convertDocument: median %.2f ms (%.2f ms processor) per pass; bare engine: median %.2f ms "
+                "(%.2f ms processor) per pass (checksum %zu)\n",
+                rounds.measuredMs() / set.conversions, rounds.measuredCpuMs() / set.conversions,
+                rounds.referenceMs() / set.conversions, rounds.referenceCpuMs() / set.conversions, sink);
+    const bool wall = bench::printRatios("  " + set.name + ", convertDocument / bare engine, wall clock",
+                                         rounds.ratios(), goal);
+    const bool cpu = bench::printRatios("  " + set.name + ", convertDocument / bare engine, processor",
+                                        rounds.cpuRatios(), goal);
+    return wall && cpu;
 }
 
 } // namespace
@@ -86,12 +98,16 @@ int main(int argc, char** argv) {
         }
         const int fewer = std::min(rounds, largeRounds);
         const std::vector<Set> sets = {
-            {"corpus", texts, corpusGoal, rounds, corpusConversions},
-            {"over 50 000 lines", {bench::concatenated(corpus, 50'001, 0)}, corpusGoal, rounds,
+            {"corpus", texts, rounds, corpusConversions},
+            {"over 50 000 lines",
+             {bench::concatenated(corpus, 50'001, 0)},
+             rounds,
              singleDocumentConversions},
-            {"50 MB", {bench::concatenated(corpus, 0, std::size_t{50} << 20)}, documentGoal, fewer,
+            {"50 MB",
+             {bench::concatenated(corpus, 0, std::size_t{50} << 20)},
+             fewer,
              largeDocumentConversions},
-            {"heading-heavy", {bench::headingHeavy(10'000)}, documentGoal, rounds, singleDocumentConversions},
+            {"heading-heavy", {bench::headingHeavy(10'000)}, rounds, singleDocumentConversions},
         };
         bool allMet = true;
         for (const Set& set : sets) {

@@ -1,8 +1,8 @@
 // One side of ConvertBench on its own, for a count of instructions under
 // valgrind --tool=callgrind (which a busy machine does not disturb, unlike
 // a clock), or both sides alternating on one set for a quick look:
-//   ConvertCount convert|bare [corpus|50000|heading|small] [passes]
-//   ConvertCount time [corpus|50000|heading|small] [rounds]   (text by text in turn)
+//   ConvertCount convert|bare [corpus|50000|50mb|heading|small] [passes]
+//   ConvertCount time [corpus|50000|50mb|heading|small] [rounds]   (text by text in turn)
 // convertDocument's count less the bare engine's is what the conversion
 // adds to the engine; callgrind_annotate --inclusive=yes tells where.
 #include "BenchCorpus.h"
@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
         std::vector<std::string> texts;
         if (set == "50000") {
             texts.push_back(bench::concatenated(corpus, 50'001, 0));
+        } else if (set == "50mb") {
+            texts.push_back(bench::concatenated(corpus, 0, std::size_t{50} << 20));
         } else if (set == "heading") {
             texts.push_back(bench::headingHeavy(10'000));
         } else if (set == "small") {
@@ -47,13 +49,17 @@ int main(int argc, char** argv) {
             });
         };
         if (mode == "time") {
-            bench::LargeStackWorker worker;
-            const bench::Rounds rounds = bench::interleave(
-                passes, texts.size(),
-                [&](std::size_t i) {
-                    sink += markdown::convert::convertDocument(texts[i], bench::documentTemplate).size();
-                },
-                worker, [&](std::size_t i) { sink += bench::bareConversion(texts[i], settings); });
+            // As ConvertBench times them: both sides from one thread with a
+            // large stack, each turn's whole work in the process's time.
+            bench::Rounds rounds;
+            bench::onLargeStack([&] {
+                rounds = bench::alternateByPart(
+                    passes, texts.size(),
+                    [&](std::size_t i) {
+                        sink += markdown::convert::convertDocument(texts[i], bench::documentTemplate).size();
+                    },
+                    [&](std::size_t i) { sink += bench::bareConversion(texts[i], settings); });
+            });
             std::printf("convertDocument %.2f ms (%.2f ms processor), bare engine %.2f ms (%.2f ms)\n",
                         rounds.measuredMs(), rounds.measuredCpuMs(), rounds.referenceMs(),
                         rounds.referenceCpuMs());
