@@ -14,8 +14,8 @@ std::uint64_t memoryLimit() noexcept {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION job{};
     if (QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &job, sizeof job, nullptr)) {
         const DWORD flags = job.BasicLimitInformation.LimitFlags;
-        for (const auto [flag, bytes] : {std::pair{JOB_OBJECT_LIMIT_PROCESS_MEMORY, job.ProcessMemoryLimit},
-                                         std::pair{JOB_OBJECT_LIMIT_JOB_MEMORY, job.JobMemoryLimit}}) {
+        for (const auto& [flag, bytes] : {std::pair{JOB_OBJECT_LIMIT_PROCESS_MEMORY, job.ProcessMemoryLimit},
+                                          std::pair{JOB_OBJECT_LIMIT_JOB_MEMORY, job.JobMemoryLimit}}) {
             if ((flags & flag) != 0 && bytes != 0) {
                 limit = limit == 0 ? bytes : std::min<std::uint64_t>(limit, bytes);
             }
