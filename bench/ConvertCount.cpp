@@ -3,11 +3,16 @@
 // a clock), or both sides alternating on one set for a quick look:
 //   ConvertCount convert|bare [corpus|50000|50mb|heading|small] [passes]
 //   ConvertCount time [corpus|50000|50mb|heading|small] [rounds]   (text by text in turn)
+//   ConvertCount handover [corpus|50000|50mb|heading|small] [rounds]
 // convertDocument's count less the bare engine's is what the conversion
 // adds to the engine; callgrind_annotate --inclusive=yes tells where.
+// handover times the bare engine calls handed to the engine's thread and
+// waited for, against the same calls in place: what the hand-over alone
+// costs on this machine, whatever the conversion does around it.
 #include "BenchCorpus.h"
 #include "BenchRounds.h"
 #include "markdown/convert/Convert.h"
+#include "vorn/text/markdown/EngineThread.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,21 +53,26 @@ int main(int argc, char** argv) {
                 }
             });
         };
-        if (mode == "time") {
+        if (mode == "time" || mode == "handover") {
             // As ConvertBench times them: both sides from one thread with a
             // large stack, each turn's whole work in the process's time.
+            const auto measured = [&](std::size_t i) {
+                if (mode == "time") {
+                    sink += markdown::convert::convertDocument(texts[i], bench::documentTemplate).size();
+                } else {
+                    vorn::text::markdown::runOnEngine(
+                        texts[i].size(), [&] { sink += bench::bareConversion(texts[i], settings); });
+                }
+            };
             bench::Rounds rounds;
             bench::onLargeStack([&] {
-                rounds = bench::alternateByPart(
-                    passes, texts.size(),
-                    [&](std::size_t i) {
-                        sink += markdown::convert::convertDocument(texts[i], bench::documentTemplate).size();
-                    },
-                    [&](std::size_t i) { sink += bench::bareConversion(texts[i], settings); });
+                rounds = bench::alternateByPart(passes, texts.size(), measured, [&](std::size_t i) {
+                    sink += bench::bareConversion(texts[i], settings);
+                });
             });
-            std::printf("convertDocument %.2f ms (%.2f ms processor), bare engine %.2f ms (%.2f ms)\n",
-                        rounds.measuredMs(), rounds.measuredCpuMs(), rounds.referenceMs(),
-                        rounds.referenceCpuMs());
+            std::printf("%s %.2f ms (%.2f ms processor), bare engine %.2f ms (%.2f ms)\n",
+                        mode == "time" ? "convertDocument" : "bare engine on its thread", rounds.measuredMs(),
+                        rounds.measuredCpuMs(), rounds.referenceMs(), rounds.referenceCpuMs());
             bench::printRatios("wall clock", rounds.ratios(), 0);
             bench::printRatios("processor", rounds.cpuRatios(), 0);
         } else {
