@@ -3,12 +3,13 @@
 // a clock), or both sides alternating on one set for a quick look:
 //   ConvertCount convert|bare [corpus|50000|50mb|heading|small] [passes]
 //   ConvertCount time [corpus|50000|50mb|heading|small] [rounds]   (text by text in turn)
-//   ConvertCount handover [corpus|50000|50mb|heading|small] [rounds]
+//   ConvertCount handover|beyond [corpus|50000|50mb|heading|small] [rounds]
 // convertDocument's count less the bare engine's is what the conversion
 // adds to the engine; callgrind_annotate --inclusive=yes tells where.
 // handover times the bare engine calls handed to the engine's thread and
 // waited for, against the same calls in place: what the hand-over alone
-// costs on this machine, whatever the conversion does around it.
+// costs on this machine. beyond times convertDocument against the handed-
+// over bare calls: what the conversion adds to engine and hand-over.
 #include "BenchCorpus.h"
 #include "BenchRounds.h"
 #include "markdown/convert/Convert.h"
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,26 +55,28 @@ int main(int argc, char** argv) {
                 }
             });
         };
-        if (mode == "time" || mode == "handover") {
+        if (mode == "time" || mode == "handover" || mode == "beyond") {
             // As ConvertBench times them: both sides from one thread with a
             // large stack, each turn's whole work in the process's time.
-            const auto measured = [&](std::size_t i) {
-                if (mode == "time") {
-                    sink += markdown::convert::convertDocument(texts[i], bench::documentTemplate).size();
-                } else {
-                    vorn::text::markdown::runOnEngine(
-                        texts[i].size(), [&] { sink += bench::bareConversion(texts[i], settings); });
-                }
+            const auto converting = [&](std::size_t i) {
+                sink += markdown::convert::convertDocument(texts[i], bench::documentTemplate).size();
             };
+            const auto handedOver = [&](std::size_t i) {
+                vorn::text::markdown::runOnEngine(texts[i].size(),
+                                                  [&] { sink += bench::bareConversion(texts[i], settings); });
+            };
+            const auto inPlace = [&](std::size_t i) { sink += bench::bareConversion(texts[i], settings); };
+            const std::function<void(std::size_t)> measured =
+                mode == "handover" ? std::function<void(std::size_t)>(handedOver) : converting;
+            const std::function<void(std::size_t)> reference =
+                mode == "beyond" ? std::function<void(std::size_t)>(handedOver) : inPlace;
             bench::Rounds rounds;
-            bench::onLargeStack([&] {
-                rounds = bench::alternateByPart(passes, texts.size(), measured, [&](std::size_t i) {
-                    sink += bench::bareConversion(texts[i], settings);
-                });
-            });
-            std::printf("%s %.2f ms (%.2f ms processor), bare engine %.2f ms (%.2f ms)\n",
-                        mode == "time" ? "convertDocument" : "bare engine on its thread", rounds.measuredMs(),
-                        rounds.measuredCpuMs(), rounds.referenceMs(), rounds.referenceCpuMs());
+            bench::onLargeStack(
+                [&] { rounds = bench::alternateByPart(passes, texts.size(), measured, reference); });
+            std::printf("%s %.2f ms (%.2f ms processor), %s %.2f ms (%.2f ms)\n",
+                        mode == "handover" ? "bare engine handed over" : "convertDocument", rounds.measuredMs(),
+                        rounds.measuredCpuMs(), mode == "beyond" ? "bare engine handed over" : "bare engine",
+                        rounds.referenceMs(), rounds.referenceCpuMs());
             bench::printRatios("wall clock", rounds.ratios(), 0);
             bench::printRatios("processor", rounds.cpuRatios(), 0);
         } else {
