@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,12 @@ int main(int argc, char** argv) {
                 sink += markdown::convert::convertDocument(texts[i], bench::documentTemplate).size();
             };
             const auto handedOver = [&](std::size_t i) {
-                vorn::text::markdown::runOnEngine(texts[i].size(),
-                                                  [&] { sink += bench::bareConversion(texts[i], settings); });
+                const auto run = vorn::text::markdown::runOnEngine(
+                    texts[i].size(), [&] { sink += bench::bareConversion(texts[i], settings); });
+                if (run != vorn::text::markdown::EngineRun::done) {
+                    throw std::runtime_error("no engine thread for a text of " + std::to_string(texts[i].size()) +
+                                             " bytes");
+                }
             };
             const auto inPlace = [&](std::size_t i) { sink += bench::bareConversion(texts[i], settings); };
             const std::function<void(std::size_t)> measured =
