@@ -2,6 +2,7 @@
 
 #include "narv/core/Exception.h"
 #include "narv/sys/linux/DisplayCheck.h"
+#include "narv/sys/linux/QtPlatformPlugins.h"
 
 #include <exception>
 #include <iostream>
@@ -11,10 +12,7 @@ namespace markdown {
 PelloraApplication::PelloraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 std::unique_ptr<narv::sys::DisplayCheck> PelloraApplication::requireDisplay() {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        return nullptr;
-    }
-    auto check = std::make_unique<narv::sys::DisplayCheck>();
+    auto check = std::make_unique<narv::sys::DisplayCheck>(narv::sys::linux::qtPlatformPlugins());
     if (const auto& missing = check->missing()) {
         throw narv::core::Exception("No display to show the window on: " + *missing +
                                     "; scripts/run.sh starts the program on a virtual display when "

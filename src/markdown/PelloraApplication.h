@@ -19,10 +19,11 @@ public:
     PelloraApplication(int& argc, char** argv);
 
     // Throws when no display can show the window, naming the displays tried
-    // and how to start the program on a virtual one, before Qt's X platform
-    // would end the process. Otherwise gives the check, to be kept until the
-    // application is made (see DisplayCheck). A platform named in
-    // QT_QPA_PLATFORM (offscreen, say) is left to Qt: nothing is checked.
+    // and how to start the program on a virtual one, before Qt would end the
+    // process. Otherwise gives the check, to be kept until the application
+    // is made (see DisplayCheck: only the platforms this Qt has and would
+    // try count; one that needs no display, such as QT_QPA_PLATFORM's
+    // offscreen, passes).
     static std::unique_ptr<narv::sys::DisplayCheck> requireDisplay();
 
     bool notify(QObject* receiver, QEvent* event) override;

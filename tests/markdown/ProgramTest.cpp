@@ -2,6 +2,7 @@
 // test's own (its program folder) with a data folder of the test's own.
 #include "markdown/Program.h"
 
+#include "narv/sys/linux/QtPlatformPlugins.h"
 #include "support/ScopedSettingsModule.h"
 
 #include <QDir>
@@ -9,7 +10,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -17,6 +20,9 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -152,16 +158,74 @@ std::string silentDisplay() {
     throw std::runtime_error("no free X display number");
 }
 
-// Started without a display and no platform chosen, Qt's X platform would
-// abort the process (134) with its own lines about reinstalling. The program
-// ends instead as when its interface fails: one line, exit code 1, the
-// shortcuts and the settings still written.
-TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoInOneLineAndEndsAsAFailedInterface) {
-    const std::string display = silentDisplay();
-    environment.insert("DISPLAY", QString::fromStdString(display));
-    environment.insert("XDG_RUNTIME_DIR", root.path()); // no Wayland socket there
-    for (const char* unset : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
+// A Wayland compositor's socket where its clients look first, listening
+// while the object lives; nothing ever answers on it.
+class WaylandSocket {
+public:
+    explicit WaylandSocket(const std::string& runtime) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = runtime + "/wayland-0";
+        std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+        socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(socket_, 4) != 0) {
+            throw std::runtime_error("cannot listen at " + path);
+        }
+    }
+    ~WaylandSocket() { ::close(socket_); }
+    WaylandSocket(const WaylandSocket&) = delete;
+    WaylandSocket& operator=(const WaylandSocket&) = delete;
+
+private:
+    int socket_ = -1;
+};
+
+// A start where Qt could open no display, and why the program says so.
+struct NoDisplayCase {
+    const char* name;
+    bool silentX;          // DISPLAY names a display where no server listens; else it is not set
+    bool compositorSocket; // a socket listens at wayland-0 in XDG_RUNTIME_DIR
+    const char* session;   // XDG_SESSION_TYPE; nullptr: not set
+    const char* platform;  // QT_QPA_PLATFORM; nullptr: not set
+    const char* why;       // {x} stands for the X display
+};
+
+void PrintTo(const NoDisplayCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class NoDisplayTest : public ProgramTest, public ::testing::WithParamInterface<NoDisplayCase> {};
+
+// Started without a display Qt can open, Qt would abort the process (134)
+// with its own lines about reinstalling. The program ends instead as when
+// its interface fails: one line, exit code 1, the shortcuts and the
+// settings still written.
+TEST_P(NoDisplayTest, TheProgramSaysSoInOneLineAndEndsAsAFailedInterface) {
+    const NoDisplayCase& row = GetParam();
+    const std::vector<std::string> plugins = narv::sys::linux::qtPlatformPlugins();
+    if (std::string(row.why).find("no \"wayland\"") != std::string::npos &&
+        std::find(plugins.begin(), plugins.end(), "wayland") != plugins.end()) {
+        GTEST_SKIP() << "this Qt has a Wayland platform plugin";
+    }
+    const std::string display = row.silentX ? silentDisplay() : "";
+    for (const char* unset :
+         {"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE"}) {
         environment.remove(unset);
+    }
+    if (row.silentX) {
+        environment.insert("DISPLAY", QString::fromStdString(display));
+    }
+    environment.insert("XDG_RUNTIME_DIR", root.path());
+    std::optional<WaylandSocket> compositor;
+    if (row.compositorSocket) {
+        compositor.emplace(root.path().toStdString());
+    }
+    if (row.session != nullptr) {
+        environment.insert("XDG_SESSION_TYPE", row.session);
+    }
+    if (row.platform != nullptr) {
+        environment.insert("QT_QPA_PLATFORM", row.platform);
     }
     // The settings file is there, so that the start says nothing of it.
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fs::path(dataFile("Markdown.config")).parent_path())));
@@ -173,15 +237,33 @@ TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoInOneLineAndEndsAsAFailedInte
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.output.find('\n'), outcome.output.size() - 1) << "one line: " << outcome.output;
     EXPECT_EQ(outcome.output.rfind("narv::core::Exception@", 0), 0u) << outcome.output;
-    EXPECT_NE(outcome.output.find("No display to show the window on: the X display \"" + display +
-                                  "\" cannot be opened and no Wayland display answers; scripts/run.sh starts "
-                                  "the program on a virtual display when DISPLAY is not set"),
-              std::string::npos)
+    std::string why = row.why;
+    if (const auto at = why.find("{x}"); at != std::string::npos) {
+        why.replace(at, 3, display);
+    }
+    EXPECT_NE(
+        outcome.output.find("No display to show the window on: " + why +
+                            "; scripts/run.sh starts the program on a virtual display when DISPLAY is not "
+                            "set"),
+        std::string::npos)
         << outcome.output;
     EXPECT_EQ(outcome.errors, "");
     EXPECT_TRUE(read(programFile("Pellora_Home.url")));
     EXPECT_EQ(read(dataFile("Markdown.config")), "") << "saved at exit";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NoDisplayTest,
+    ::testing::Values(NoDisplayCase{"AnXDisplayWhereNoServerListens", true, false, nullptr, nullptr,
+                                    "the X display \"{x}\" cannot be opened"},
+                      // Reached over ssh, a machine whose desktop runs Wayland.
+                      NoDisplayCase{"NoXDisplayAndACompositorsSocket", false, true, nullptr, nullptr,
+                                    "DISPLAY is not set"},
+                      NoDisplayCase{"AWaylandSession", false, true, "wayland", nullptr,
+                                    "Qt has no \"wayland\" platform plugin and DISPLAY is not set"},
+                      NoDisplayCase{"WaylandChosenInTheEnvironment", false, true, nullptr, "wayland",
+                                    "Qt has no \"wayland\" platform plugin"}),
+    [](const ::testing::TestParamInfo<NoDisplayCase>& row) { return std::string(row.param.name); });
 
 TEST_F(ProgramTest, APlatformChosenInTheEnvironmentNeedsNoDisplay) {
     environment.insert("DISPLAY", QString::fromStdString(silentDisplay()));

@@ -19,8 +19,6 @@ public:
     // The content is the whole array, not a copy; the position is 0; the
     // stream can be read, written and sought.
     explicit TArrayStream(Buffer& buffer);
-    // A temporary array would be gone before the stream.
-    explicit TArrayStream(Buffer&& buffer) = delete;
 
     // The content as 8-bit text, also after close; see data().
     std::string toString() override;

@@ -1,10 +1,14 @@
 #include "narv/sys/linux/DisplayCheck.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace narv::sys {
@@ -43,28 +47,78 @@ bool waylandAnswers(const std::string& path) {
     return answered;
 }
 
+// The platforms Qt tries, in its order, as Qt 6.4 chooses them.
+std::vector<std::string> platformsTried() {
+    std::vector<std::string> names;
+    const std::string named = variable("QT_QPA_PLATFORM");
+    if (named.empty()) {
+        if (std::getenv("WAYLAND_DISPLAY") != nullptr || variable("XDG_SESSION_TYPE") == "wayland") {
+            names.emplace_back("wayland");
+        }
+        names.emplace_back("xcb");
+        return names;
+    }
+    // "name:arguments;name;...", names matched in any case.
+    std::size_t start = 0;
+    while (start < named.size()) {
+        const std::size_t end = std::min(named.find(';', start), named.size());
+        std::string name = named.substr(start, std::min(named.find(':', start), end) - start);
+        if (end > start) {
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            names.push_back(std::move(name));
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
 } // namespace
 
-DisplayCheck::DisplayCheck() {
-    const std::string x = variable("DISPLAY");
-    if (!x.empty()) {
-        // As Qt's X platform connects: the setup must succeed, not just the
-        // socket.
-        x_ = xcb_connect(x.c_str(), nullptr);
-        if (xcb_connection_has_error(x_) == 0) {
+DisplayCheck::DisplayCheck(const std::vector<std::string>& installed) {
+    const std::vector<std::string> names = platformsTried();
+    std::vector<std::string> reasons;
+    const auto add = [&reasons](const std::string& reason) {
+        if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) {
+            reasons.push_back(reason);
+        }
+    };
+    for (const std::string& name : names) {
+        if (std::find(installed.begin(), installed.end(), name) == installed.end()) {
+            add("Qt has no \"" + name + "\" platform plugin");
+        } else if (name == "xcb") {
+            const std::string x = variable("DISPLAY");
+            if (!x.empty()) {
+                // As Qt's X platform connects: the setup must succeed, not
+                // just the socket.
+                x_ = xcb_connect(x.c_str(), nullptr);
+                if (xcb_connection_has_error(x_) == 0) {
+                    return;
+                }
+                xcb_disconnect(x_);
+                x_ = nullptr;
+            }
+            add(x.empty() ? "DISPLAY is not set" : "the X display \"" + x + "\" cannot be opened");
+        } else if (name.starts_with("wayland")) {
+            const std::string wayland = variable("WAYLAND_DISPLAY");
+            // A socket handed over by the parent is taken as it is.
+            if (!variable("WAYLAND_SOCKET").empty() || waylandAnswers(waylandSocket(wayland))) {
+                return;
+            }
+            add(wayland.empty() ? "no Wayland display answers"
+                                : "the Wayland display \"" + wayland + "\" does not answer");
+        } else {
+            // Nothing to look for (offscreen, vnc...): Qt's own start says.
             return;
         }
-        xcb_disconnect(x_);
-        x_ = nullptr;
     }
-    const std::string wayland = variable("WAYLAND_DISPLAY");
-    // A socket handed over by the parent is taken as it is.
-    if (!variable("WAYLAND_SOCKET").empty() || waylandAnswers(waylandSocket(wayland))) {
-        return;
+    if (names.empty()) {
+        add("QT_QPA_PLATFORM names no platform");
     }
-    std::string why = x.empty() ? "DISPLAY is not set" : "the X display \"" + x + "\" cannot be opened";
-    why += wayland.empty() ? " and no Wayland display answers"
-                           : " and the Wayland display \"" + wayland + "\" does not answer";
+    std::string why = reasons.front();
+    for (std::size_t i = 1; i < reasons.size(); ++i) {
+        why += " and " + reasons[i];
+    }
     missing_ = why;
 }
 

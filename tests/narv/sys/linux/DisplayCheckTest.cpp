@@ -1,12 +1,16 @@
 #include "narv/sys/linux/DisplayCheck.h"
 
+#include "narv/sys/linux/QtPlatformPlugins.h"
 #include "support/ScopedVariable.h"
 
+#include <QLibraryInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -24,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using narv::sys::DisplayCheck;
+using narv::sys::linux::qtPlatformPlugins;
 using support::ScopedVariable;
 
 // A Unix socket that listens, at a path or (name beginning with '\0') in the
@@ -173,11 +178,18 @@ enum class Wayland {
     HandedOver,
 };
 
+// The platform plugins of this Qt (no Wayland one), and of a Qt that has one.
+const std::vector<std::string> thisQt = {"xcb", "offscreen", "minimal"};
+const std::vector<std::string> withWayland = {"wayland", "xcb", "offscreen"};
+
 struct DisplayCase {
     const char* name;
     X x;
     Wayland wayland;
-    const char* missing; // {x} stands for the X display; nullptr: nothing is missing
+    std::vector<std::string> installed;
+    const char* session;  // XDG_SESSION_TYPE; nullptr: not set
+    const char* platform; // QT_QPA_PLATFORM; nullptr: not set
+    const char* missing;  // {x} stands for the X display; nullptr: nothing is missing
 };
 
 void PrintTo(const DisplayCase& c, std::ostream* out) {
@@ -209,7 +221,7 @@ protected:
     std::vector<int> listeners_;
 };
 
-TEST_P(DisplayCheckTest, NamesTheDisplaysTriedWhenNoneCanShowAWindow) {
+TEST_P(DisplayCheckTest, NamesWhatQtWouldTryWhenNothingCanShowAWindow) {
     const DisplayCase& c = GetParam();
     std::optional<FakeXServer> server;
     std::string x;
@@ -242,12 +254,17 @@ TEST_P(DisplayCheckTest, NamesTheDisplaysTriedWhenNoneCanShowAWindow) {
         handedOver = "3";
         break;
     }
+    const auto given = [](const char* value) {
+        return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+    };
     const ScopedVariable display("DISPLAY", c.x == X::NotSet ? std::nullopt : std::optional<std::string>(x));
     const ScopedVariable waylandDisplay("WAYLAND_DISPLAY", wayland);
     const ScopedVariable waylandSocket("WAYLAND_SOCKET", handedOver);
     const ScopedVariable runtime("XDG_RUNTIME_DIR", runtime_);
+    const ScopedVariable session("XDG_SESSION_TYPE", given(c.session));
+    const ScopedVariable platform("QT_QPA_PLATFORM", given(c.platform));
 
-    const std::optional<std::string> missing = DisplayCheck().missing();
+    const std::optional<std::string> missing = DisplayCheck(c.installed).missing();
 
     if (c.missing == nullptr) {
         EXPECT_EQ(missing, std::nullopt);
@@ -263,25 +280,44 @@ TEST_P(DisplayCheckTest, NamesTheDisplaysTriedWhenNoneCanShowAWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisplayCheckTest,
     ::testing::Values(
-        DisplayCase{"AnXDisplayThatTakesTheClientCanShowAWindow", X::Takes, Wayland::NotSet, nullptr},
-        DisplayCase{"AnXDisplayThatRefusesTheClientIsNamed", X::Refuses, Wayland::NotSet,
-                    "the X display \"{x}\" cannot be opened and no Wayland display answers"},
-        DisplayCase{"AnXDisplayWhereNoServerListensIsNamed", X::Silent, Wayland::NotSet,
-                    "the X display \"{x}\" cannot be opened and no Wayland display answers"},
-        DisplayCase{"NoDisplaySetAtAll", X::NotSet, Wayland::NotSet,
-                    "DISPLAY is not set and no Wayland display answers"},
+        DisplayCase{"AnXDisplayThatTakesTheClientCanShowAWindow", X::Takes, Wayland::NotSet, thisQt, nullptr,
+                    nullptr, nullptr},
+        DisplayCase{"AnXDisplayThatRefusesTheClientIsNamed", X::Refuses, Wayland::NotSet, thisQt, nullptr,
+                    nullptr, "the X display \"{x}\" cannot be opened"},
+        DisplayCase{"AnXDisplayWhereNoServerListensIsNamed", X::Silent, Wayland::NotSet, thisQt, nullptr,
+                    nullptr, "the X display \"{x}\" cannot be opened"},
+        DisplayCase{"NoDisplaySetAtAll", X::NotSet, Wayland::NotSet, thisQt, nullptr, nullptr,
+                    "DISPLAY is not set"},
+        // Reached over ssh, a machine whose desktop runs Wayland.
+        DisplayCase{"ACompositorOnWayland0IsNoDisplayToAQtWithoutItsPlugin", X::NotSet,
+                    Wayland::DefaultListening, thisQt, nullptr, nullptr, "DISPLAY is not set"},
+        DisplayCase{"AWaylandSessionIsNoDisplayToAQtWithoutItsPlugin", X::NotSet, Wayland::NamedAndListening,
+                    thisQt, "wayland", nullptr,
+                    "Qt has no \"wayland\" platform plugin and DISPLAY is not set"},
         DisplayCase{"ACompositorOnTheSocketThatWaylandDisplayNamesCanShowAWindow", X::Silent,
-                    Wayland::NamedAndListening, nullptr},
+                    Wayland::NamedAndListening, withWayland, nullptr, nullptr, nullptr},
         DisplayCase{
-            "AWaylandDisplayWhereNothingListensIsNamedToo", X::Silent, Wayland::NamedButSilent,
-            "the X display \"{x}\" cannot be opened and the Wayland display \"wayland-test\" does not "
-            "answer"},
-        DisplayCase{"ACompositorOnWayland0IsFoundWithoutWaylandDisplay", X::NotSet, Wayland::DefaultListening,
-                    nullptr},
+            "AWaylandDisplayWhereNothingListensIsNamedBeforeX", X::Silent, Wayland::NamedButSilent,
+            withWayland, nullptr, nullptr,
+            "the Wayland display \"wayland-test\" does not answer and the X display \"{x}\" cannot be "
+            "opened"},
+        DisplayCase{"ACompositorOnWayland0IsFoundInAWaylandSession", X::NotSet, Wayland::DefaultListening,
+                    withWayland, "wayland", nullptr, nullptr},
+        DisplayCase{"ACompositorOnWayland0IsNotTriedOutsideAWaylandSession", X::NotSet,
+                    Wayland::DefaultListening, withWayland, "tty", nullptr, "DISPLAY is not set"},
         DisplayCase{"ACompositorAtThePathThatWaylandDisplayGivesCanShowAWindow", X::NotSet,
-                    Wayland::PathListening, nullptr},
+                    Wayland::PathListening, withWayland, nullptr, nullptr, nullptr},
         DisplayCase{"ASocketHandedOverInWaylandSocketIsTakenAsItIs", X::NotSet, Wayland::HandedOver,
-                    nullptr}),
+                    withWayland, "wayland", nullptr, nullptr},
+        DisplayCase{"APlatformNamedThatNeedsNoDisplayIsLeftToQt", X::NotSet, Wayland::NotSet, thisQt, nullptr,
+                    "offscreen", nullptr},
+        DisplayCase{"NamedPlatformsAreTriedInTheirOrderInAnyCaseWithoutTheirArguments", X::Silent,
+                    Wayland::DefaultListening, thisQt, nullptr, "Wayland;XCB:fontengine=freetype",
+                    "Qt has no \"wayland\" platform plugin and the X display \"{x}\" cannot be opened"},
+        DisplayCase{"APlatformNamedThatNeedsNoDisplayIsStillTriedInItsTurn", X::Silent, Wayland::NotSet,
+                    thisQt, nullptr, "xcb;offscreen", nullptr},
+        DisplayCase{"NoPlatformNamedAtAll", X::NotSet, Wayland::NotSet, thisQt, nullptr, ";",
+                    "QT_QPA_PLATFORM names no platform"}),
     [](const ::testing::TestParamInfo<DisplayCase>& row) { return std::string(row.param.name); });
 
 // Xvfb resets when its last client leaves, and refuses clients meanwhile:
@@ -289,11 +325,40 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DisplayCheckHoldTest, TheXDisplayIsHeldUntilTheCheckGoes) {
     FakeXServer server(true);
     const ScopedVariable display("DISPLAY", server.display());
-    auto check = std::make_unique<DisplayCheck>();
+    const ScopedVariable platform("QT_QPA_PLATFORM", std::nullopt);
+    const ScopedVariable waylandDisplay("WAYLAND_DISPLAY", std::nullopt);
+    const ScopedVariable session("XDG_SESSION_TYPE", std::nullopt);
+    auto check = std::make_unique<DisplayCheck>(thisQt);
     ASSERT_EQ(check->missing(), std::nullopt);
     EXPECT_TRUE(server.clientConnected());
     check.reset();
     EXPECT_FALSE(server.clientConnected());
+}
+
+// Found as Qt finds them: Qt's own folder, and the folder that
+// QT_QPA_PLATFORM_PLUGIN_PATH names, where a copy of a plugin counts once
+// more and a file that is no plugin does not count.
+TEST(QtPlatformPluginsTest, ThePlatformsOfThisQtAndOfTheNamedFolderAreFound) {
+    const auto count = [](const std::vector<std::string>& names, const char* name) {
+        return std::count(names.begin(), names.end(), name);
+    };
+    const std::vector<std::string> installed = qtPlatformPlugins();
+    EXPECT_EQ(count(installed, "xcb"), 1);
+    EXPECT_EQ(count(installed, "offscreen"), 1);
+
+    char folder[] = "/tmp/pellora-plugins-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const fs::path qtFolder = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms";
+    fs::copy_file(qtFolder / "libqminimal.so", fs::path(folder) / "libqcopy.so");
+    std::ofstream(fs::path(folder) / "libqtext.so") << "no plugin";
+    std::vector<std::string> found;
+    {
+        const ScopedVariable named("QT_QPA_PLATFORM_PLUGIN_PATH", std::string(folder));
+        found = qtPlatformPlugins();
+    }
+    fs::remove_all(folder);
+    EXPECT_EQ(count(found, "minimal"), count(installed, "minimal") + 1);
+    EXPECT_EQ(found.size(), installed.size() + 1);
 }
 
 } // namespace

@@ -286,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, SetPropertyTest,
 
 namespace {
 
-enum class Holds { object, nothing, number, text };
+// What a property read gives; failure: the read answers E_FAIL.
+enum class Holds { object, nothing, number, text, failure };
 
 // The property "Items" holds a collection; its default member at a key
 // holds an element, whose default member takes the written values.
@@ -321,6 +322,8 @@ ScriptedDispatch::Answer holding(Holds holds, IDispatch* target) {
             result->vt = VT_BSTR;
             result->bstrVal = SysAllocString(L"not an object");
             break;
+        case Holds::failure:
+            return E_FAIL;
         }
         return S_OK;
     };
@@ -344,7 +347,7 @@ void writeIntoTheElement(const CollectionCase& row) {
     collection.releases = &releases;
     element.releases = &releases;
 
-    if (SUCCEEDED(row.writeResult)) {
+    if (SUCCEEDED(row.writeResult) && row.element != Holds::failure) {
         setProperty(&object, "Items", "key", "new value", 4);
     } else {
         EXPECT_THROW(setProperty(&object, "Items", "key", "new value", 4), COMException);
@@ -386,6 +389,7 @@ const CollectionCase collectionRows[] = {
     {"APropertyThatHoldsANumberEndsAfterTheRead", Holds::number, Holds::object, S_OK, 0, 0},
     {"AnElementThatIsNothingEndsAfterItsRead", Holds::object, Holds::nothing, S_OK, 1, 0},
     {"AnElementThatIsTextEndsAfterItsRead", Holds::object, Holds::text, S_OK, 1, 0},
+    {"AFailedReadOfTheElementRaisesAndReleasesTheCollection", Holds::object, Holds::failure, S_OK, 1, 0},
 };
 
 class SetElementPropertyTest : public AutomationTest, public ::testing::WithParamInterface<CollectionCase> {};

@@ -1,6 +1,7 @@
 #include "narv/sys/win32/ie/WebBrowser.h"
 
 #include "FakeBrowser.h"
+#include "narv/core/Exception.h"
 #include "narv/sys/win32/com/NARVVARIANT.h"
 #include "support/ComScope.h"
 #include "support/MallocSpy.h"
@@ -146,15 +147,34 @@ protected:
 
 } // namespace
 
-TEST_F(WebBrowserOutsideTest, Navigate2FreesItsStringsAndArrayWhateverTheAnswer) {
-    for (const HRESULT answer : {S_OK, E_ACCESSDENIED}) {
-        SCOPED_TRACE(answer);
+TEST_F(WebBrowserOutsideTest, Navigate2FreesWhatItMadeWhateverTheAnswerAndWhenALaterPlaceRaises) {
+    struct Row {
+        const char* name;
+        HRESULT answer;
+        const char* headers;
+        bool raises;
+    };
+    const Row rows[] = {
+        {"SOk", S_OK, "Content-Type: x", false},
+        {"AFailure", E_ACCESSDENIED, "Content-Type: x", false},
+        // The address, the frame's name and the body are made by then.
+        {"HeadersThatAreNotUtf8RaiseBeforeTheCall", S_OK, "\xFF", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         CountingBrowser browser;
-        browser.answers["Navigate2"] = answer;
+        browser.answers["Navigate2"] = row.answer;
         const std::uint8_t post[] = {'a', '=', '1'};
-        EXPECT_EQ(navigate2(&browser, "http://127.0.0.1/form", 0x40, "frame", post, "Content-Type: x"),
-                  answer == S_OK);
-        EXPECT_EQ(browser.heldDuringCall, 5) << "three strings, the array and its bytes";
+        const auto call = [&] {
+            return navigate2(&browser, "http://127.0.0.1/form", 0x40, "frame", post, row.headers);
+        };
+        if (row.raises) {
+            EXPECT_THROW(call(), narv::core::UnicodeException);
+            EXPECT_TRUE(browser.calls.empty());
+        } else {
+            EXPECT_EQ(call(), row.answer == S_OK);
+            EXPECT_EQ(browser.heldDuringCall, 5) << "three strings, the array and its bytes";
+        }
         EXPECT_EQ(MallocSpy::held(), 0);
     }
 }
