@@ -336,8 +336,9 @@ TEST(DisplayCheckHoldTest, TheXDisplayIsHeldUntilTheCheckGoes) {
 }
 
 // Found as Qt finds them: Qt's own folder, and the folder that
-// QT_QPA_PLATFORM_PLUGIN_PATH names, where a copy of a plugin counts once
-// more and a file that is no plugin does not count.
+// QT_QPA_PLATFORM_PLUGIN_PATH names, where a copy of a platform plugin
+// counts once more, while a plugin of another kind and a file that is no
+// plugin do not count.
 TEST(QtPlatformPluginsTest, ThePlatformsOfThisQtAndOfTheNamedFolderAreFound) {
     const auto count = [](const std::vector<std::string>& names, const char* name) {
         return std::count(names.begin(), names.end(), name);
@@ -348,8 +349,9 @@ TEST(QtPlatformPluginsTest, ThePlatformsOfThisQtAndOfTheNamedFolderAreFound) {
 
     char folder[] = "/tmp/pellora-plugins-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    const fs::path qtFolder = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms";
-    fs::copy_file(qtFolder / "libqminimal.so", fs::path(folder) / "libqcopy.so");
+    const fs::path qtFolder = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
+    fs::copy_file(qtFolder / "platforms/libqminimal.so", fs::path(folder) / "libqcopy.so");
+    fs::copy_file(qtFolder / "imageformats/libqgif.so", fs::path(folder) / "libqgif.so");
     std::ofstream(fs::path(folder) / "libqtext.so") << "no plugin";
     std::vector<std::string> found;
     {
