@@ -1,5 +1,6 @@
 #include "prefs/PreferenceDialog.h"
 
+#include "prefs/FocusHolder.h"
 #include "prefs/MessageLine.h"
 #include "prefs/PreferenceManager.h"
 #include "prefs/PreferenceNode.h"
@@ -231,8 +232,8 @@ void PreferenceDialog::updateMessage() {
 void PreferenceDialog::updateButtons() {
     if (QPushButton* ok = button(OkId)) {
         const auto pages = createdPages();
-        ok->setEnabled(
-            std::all_of(pages.begin(), pages.end(), [](PreferencePage* p) { return p->isValid(); }));
+        FocusHolder::setEnabled(
+            ok, std::all_of(pages.begin(), pages.end(), [](PreferencePage* p) { return p->isValid(); }));
     }
 }
 
@@ -257,9 +258,10 @@ QPushButton* PreferenceDialog::button(int id) const {
 }
 
 void PreferenceDialog::okPressed() {
-    QPushButton* ok = button(OkId);
-    if (ok != nullptr) {
-        ok->setEnabled(false);
+    // Its focus must not pass to Cancel, which a page refusing OK would
+    // leave under the next Enter.
+    if (QPushButton* ok = button(OkId)) {
+        FocusHolder::setEnabled(ok, false);
     }
     const auto pages = createdPages();
     for (PreferencePage* page : pages) {
@@ -348,7 +350,8 @@ QPushButton* PreferenceDialog::createButton(QWidget* buttonRow, int id, const QS
     button->setMinimumWidth(
         std::max(convertHorizontalDLUsToPixels(buttonWidthDLUs), button->sizeHint().width()));
     button->setDefault(defaultButton);
-    button->setAutoDefault(defaultButton);
+    // Enter presses the focused button; elsewhere the default one.
+    button->setAutoDefault(true);
     connect(button, &QPushButton::clicked, this, [this, id] { buttonPressed(id); });
     if (auto* grid = qobject_cast<QGridLayout*>(buttonRow->layout())) {
         // Every item of the row stands in a column of its own.

@@ -103,7 +103,8 @@ protected:
     void createButtonsForButtonBar(QWidget* buttonRow);
     // A push button with the label in a new column of the row (a
     // QGridLayout) that reports its id to buttonPressed(); at least the
-    // dialog's standard button width.
+    // dialog's standard button width. Enter presses the focused button,
+    // and the default button wherever no button has the focus.
     QPushButton* createButton(QWidget* buttonRow, int id, const QString& label, bool defaultButton);
     // OkId and CancelId; other ids are the subclass's.
     virtual void buttonPressed(int id);

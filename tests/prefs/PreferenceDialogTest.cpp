@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -240,6 +241,26 @@ TEST_F(PreferenceDialogTest, PageRefusingOkKeepsTheDialogOpenAndUnsaved) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->button(prefs::PreferenceDialog::OkId)->isEnabled());
     EXPECT_FALSE(settingsWritten());
+}
+
+// OK is disabled while the pages are asked; the focus it had must not pass
+// to Cancel, where the next Enter would throw the edits away.
+TEST_F(PreferenceDialogTest, EnterOnOkThatAPageRefusesLeavesTheNextEnterOnOk) {
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), 5000));
+    page("First")->acceptOk = false;
+    QPushButton* ok = dialog->button(prefs::PreferenceDialog::OkId);
+    ok->setFocus(Qt::TabFocusReason);
+    journal.clear();
+
+    for (int enter = 0; enter < 2; ++enter) {
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    }
+
+    EXPECT_EQ(journal, (std::vector<std::string>{"ok first", "ok first"}));
+    EXPECT_EQ(dialog->focusWidget(), ok);
+    EXPECT_FALSE(dialog->isClosed());
 }
 
 TEST_F(PreferenceDialogTest, CancelTellsThePagesAndStoresNothing) {

@@ -2,11 +2,13 @@
 // made, enabled again when the scope is left, however it is left. A button
 // destroyed meanwhile is left alone.
 //
-// Disabling the focused button hands the focus on to the next control (on
-// the batch page "Restore &Defaults", where the next Enter would reset every
-// field), so the focus comes back to the button with it, unless it was moved
-// elsewhere meanwhile.
+// A focused button keeps its focus out of reach of the next control (on the
+// batch page "Restore &Defaults", where an Enter during the batch would
+// reset every field) and has it back at the end, unless it was moved
+// elsewhere meanwhile (prefs::FocusHolder).
 #pragma once
+
+#include "prefs/FocusHolder.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -17,22 +19,12 @@ class DisabledButton {
 public:
     explicit DisabledButton(QPushButton* button) : button_(button) {
         if (button_) {
-            // The window's focus widget, which is kept while the window is
-            // not the active one.
-            const bool focused = button_->window()->focusWidget() == button_;
-            button_->setEnabled(false);
-            if (focused) {
-                handedTo_ = button_->window()->focusWidget();
-                focusHandedOn_ = true;
-            }
+            prefs::FocusHolder::setEnabled(button_, false);
         }
     }
     ~DisabledButton() {
         if (button_) {
-            button_->setEnabled(true);
-            if (focusHandedOn_ && button_->window()->focusWidget() == handedTo_) {
-                button_->setFocus(Qt::OtherFocusReason);
-            }
+            prefs::FocusHolder::setEnabled(button_, true);
         }
     }
     DisabledButton(const DisabledButton&) = delete;
@@ -40,9 +32,6 @@ public:
 
 private:
     QPointer<QPushButton> button_;
-    // Where the disabling put the focus (nothing: no control took it).
-    QPointer<QWidget> handedTo_;
-    bool focusHandedOn_ = false;
 };
 
 } // namespace markdown::page

@@ -9,6 +9,7 @@
 #include "markdown/page/SyntaxGuide.h"
 #include "markdown/window/Report.h"
 #include "narv/text/Trim.h"
+#include "prefs/FocusHolder.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <QClipboard>
@@ -137,7 +138,7 @@ void StudyPage::performDefaults() {
 }
 
 void StudyPage::updateCopyButton() {
-    copyButton_->setEnabled(!trimmed(textOf(resultText_)).empty());
+    prefs::FocusHolder::setEnabled(copyButton_, !trimmed(textOf(resultText_)).empty());
 }
 
 void StudyPage::onConvert() {
@@ -154,9 +155,9 @@ void StudyPage::onConvert() {
             const std::string html = convert::convertDocument(source, std::string());
             if (!html.empty()) {
                 resultText_->setPlainText(QString::fromStdString(html));
-                copyButton_->setEnabled(true);
+                prefs::FocusHolder::setEnabled(copyButton_, true);
             } else {
-                copyButton_->setEnabled(false);
+                prefs::FocusHolder::setEnabled(copyButton_, false);
             }
         },
         "onConvert catch ", report);

@@ -29,7 +29,8 @@ public:
     // Commits the batch page's editors.
     bool performOk() override;
 
-    // " C&opy " is enabled while the result box holds more than blanks.
+    // " C&opy " is enabled while the result box holds more than blanks. Its
+    // focus never passes to " Cl&ear " (prefs::FocusHolder).
     void updateCopyButton();
     // "&Convert": the source box's text, trimmed, through the conversion
     // with an empty template into the result box.

@@ -429,6 +429,26 @@ TEST_F(StudyPageWindowTest, FocusIsBackOnConvertAfterTheConversion) {
     EXPECT_EQ(QApplication::focusWidget(), convert);
 }
 
+// " C&opy ", focused, is disabled when the window shows again with an empty
+// result: its focus must not pass to " Cl&ear ", where Enter would empty the
+// source box.
+TEST_F(StudyPageWindowTest, EnterAfterAFocusedCopyWasDisabledKeepsTheSource) {
+    ASSERT_NE(study, nullptr);
+    study->sourceText()->setPlainText("# Mine");
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 5000));
+    study->copyButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(study->copyButton()->isEnabled());
+    window.hide();
+    window.show();
+    ASSERT_FALSE(study->copyButton()->isEnabled());
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+
+    EXPECT_EQ(study->sourceText()->toPlainText().toStdString(), "# Mine");
+    EXPECT_FALSE(window.isClosed());
+}
+
 // "&Exit" of the tray menu while the engine works: the menu opens, the
 // window closes, and the conversion is given up at once, so that the
 // program can end while the engine finishes on its own thread.

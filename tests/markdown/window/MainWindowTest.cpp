@@ -3,15 +3,19 @@
 #include "markdown/Program.h"
 #include "markdown/config/Config.h"
 #include "markdown/config/ImageManager.h"
+#include "markdown/page/MarkdownPage.h"
 #include "prefs/PageFactory.h"
 #include "prefs/PreferenceManager.h"
 #include "prefs/PreferenceNode.h"
 #include "prefs/PreferencePage.h"
 #include "prefs/PreferenceStore.h"
+#include "prefs/StringFieldEditor.h"
+#include "support/ProgramWindow.h"
 #include "support/ScopedSettingsModule.h"
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +23,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -276,5 +282,109 @@ TEST_F(MainWindowTest, MessagesGoToTheCurrentPage) {
     EXPECT_EQ(window->currentPage()->errorMessage(), "failed {}");
     EXPECT_EQ(window->findChild<QLabel*>("pageError")->text(), "failed {}");
 }
+
+// A key pressed on the focus of the program's window, after the user
+// edited the batch page's file-name filter without applying it.
+struct KeyCase {
+    const char* name;
+    // A push button's name, reached with Tab from the page tree, or "field":
+    // the edited filter.
+    const char* focus;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* pressed; // the button the key pressed, or "" for none
+    bool windowOpenAfter;
+    bool editSaved; // the settings file holds the edited filter
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MainWindowKeyTest : public ::testing::TestWithParam<KeyCase> {
+protected:
+    support::ScopedSettingsModule settings;
+    support::ProgramWindow program;
+    MainWindow& window = program.window();
+};
+
+TEST_P(MainWindowKeyTest, PressesTheFocusedButtonElseOk) {
+    const KeyCase& c = GetParam();
+    window.create();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 5000));
+    ASSERT_NE(markdown::page::batchPage(), nullptr);
+    auto* text = dynamic_cast<prefs::StringFieldEditor*>(markdown::page::batchPage()->fieldEditors()[1]);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->preferenceName(), "fileNameFilter");
+    text->setStringValue("*.md|*.txt");
+    std::vector<std::string> pressed;
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [&pressed, button] { pressed.push_back(button->objectName().toStdString()); });
+    }
+    // Keys as the keyboard sends them: to the window, which hands them to
+    // its focus.
+    const auto press = [this](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(window.windowHandle(), key, modifiers);
+    };
+    const std::string focus = c.focus;
+    if (focus == "field") {
+        text->textControl()->setFocus(Qt::MouseFocusReason);
+    } else {
+        // The window's buttons follow the page tree in the tab order.
+        window.findChild<QWidget*>("pageTree")->setFocus(Qt::MouseFocusReason);
+        for (int tab = 0; tab < 5 && window.focusWidget()->objectName().toStdString() != focus; ++tab) {
+            press(Qt::Key_Tab, Qt::NoModifier);
+        }
+    }
+    ASSERT_EQ(window.focusWidget()->objectName().toStdString(), focus == "field" ? "fileNameFilter" : focus);
+
+    press(c.key, c.modifiers);
+
+    EXPECT_EQ(pressed, std::string(c.pressed).empty() ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{c.pressed});
+    EXPECT_EQ(!window.isClosed(), c.windowOpenAfter);
+    const std::optional<std::string> saved = settings.read(config::configPath());
+    EXPECT_EQ(saved.value_or("").find("fileNameFilter=*.md|*.txt") != std::string::npos, c.editSaved)
+        << saved.value_or("(no settings file)");
+    if (c.windowOpenAfter) {
+        EXPECT_EQ(text->stringValue(), "*.md|*.txt");
+    }
+}
+
+constexpr auto keypad = Qt::KeypadModifier;
+constexpr auto none = Qt::NoModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainWindowKeyTest,
+    ::testing::Values(
+        KeyCase{"EnterOnAFocusedCancelPressesCancelAndTheEditIsNotSaved", "cancelButton", Qt::Key_Return,
+                none, "cancelButton", false, false},
+        KeyCase{"KeypadEnterOnAFocusedCancelPressesCancel", "cancelButton", Qt::Key_Enter, keypad,
+                "cancelButton", false, false},
+        KeyCase{"SpaceOnAFocusedCancelPressesCancel", "cancelButton", Qt::Key_Space, none, "cancelButton",
+                false, false},
+        KeyCase{"EscapeOnAFocusedCancelCancelsTheWindow", "cancelButton", Qt::Key_Escape, none, "", false,
+                false},
+        KeyCase{"EnterOnAFocusedHomePressesHomeAndTheWindowStaysOpen", "homeButton", Qt::Key_Return, none,
+                "homeButton", true, false},
+        KeyCase{"KeypadEnterOnAFocusedHomePressesHome", "homeButton", Qt::Key_Enter, keypad, "homeButton",
+                true, false},
+        KeyCase{"SpaceOnAFocusedHomePressesHome", "homeButton", Qt::Key_Space, none, "homeButton", true,
+                false},
+        KeyCase{"EscapeOnAFocusedHomeCancelsTheWindow", "homeButton", Qt::Key_Escape, none, "", false, false},
+        KeyCase{"EnterOnAFocusedHowToPressesHowTo", "howToButton", Qt::Key_Return, none, "howToButton", true,
+                false},
+        KeyCase{"EnterOnAFocusedSyntaxPressesSyntax", "syntaxButton", Qt::Key_Return, none, "syntaxButton",
+                true, false},
+        KeyCase{"EnterOnAFocusedOkPressesOkAndSavesTheEdit", "okButton", Qt::Key_Return, none, "okButton",
+                false, true},
+        KeyCase{"EnterInATextFieldPressesOkTheDefaultButton", "field", Qt::Key_Return, none, "okButton",
+                false, true},
+        KeyCase{"KeypadEnterInATextFieldPressesOk", "field", Qt::Key_Enter, keypad, "okButton", false, true},
+        KeyCase{"EscapeInATextFieldCancelsTheWindow", "field", Qt::Key_Escape, none, "", false, false}),
+    [](const ::testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
 
 } // namespace
