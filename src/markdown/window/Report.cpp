@@ -49,14 +49,6 @@ bool programEnding() {
     return mainWindow != nullptr && mainWindow->isClosed();
 }
 
-bool giveUpEngine() {
-    if (!programEnding()) {
-        return false;
-    }
-    QCoreApplication::exit(0);
-    return true;
-}
-
 bool waitForEngine(vorn::text::markdown::EngineJob& job) {
     const QPointer<MainWindow> mainWindow = MainWindow::instance();
     // Most engine calls take less: no event is dispatched for them.
@@ -71,7 +63,7 @@ bool waitForEngine(vorn::text::markdown::EngineJob& job) {
     }
     const QPointer<QWidget> shell = mainWindow != nullptr ? mainWindow->parentShell() : nullptr;
     enum class Ending { Quit, Woken, Closed };
-    while (!giveUpEngine()) {
+    while (!programEnding()) {
         Ending why = Ending::Quit;
         // Declared after why: its queued calls die with it.
         QEventLoop loop;
