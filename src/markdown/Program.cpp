@@ -18,8 +18,6 @@
 #include "prefs/PreferenceNode.h"
 #include "vorn/text/markdown/EngineThread.h"
 
-#include <QCoreApplication>
-#include <QDialog>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -92,9 +90,6 @@ void run(const std::vector<std::string>& args) {
     // A child of the hidden shell, disposed with it.
     auto* mainWindow = new window::MainWindow(hiddenShell.get(), manager);
     mainWindow->setPreferenceStore(&config::config().getStore());
-    // Once the window has closed the program ends: quitting ends every wait
-    // of the handlers still running (a report's, the engine's) at once.
-    QObject::connect(mainWindow, &QDialog::finished, &application, [] { QCoreApplication::exit(0); });
     // The system's request to end the program is an "&Exit".
     const narv::sys::EndSignals endSignals([] { config::config().closeMainWindow(); });
     // The icon asks the desktop bus for a notification area and builds its

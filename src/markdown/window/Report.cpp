@@ -94,6 +94,9 @@ bool waitForEngine(vorn::text::markdown::EngineJob& job) {
             return false;
         }
     }
+    // Given up as the program ends: quitting ends every later wait of the
+    // handler that asked (its report of the failure, say) at once.
+    QCoreApplication::exit(0);
     return false;
 }
 

@@ -29,8 +29,10 @@ bool programEnding();
 // The program's wait for the engine (vorn::text::markdown::setEngineWait):
 // blocks for a moment, then keeps events flowing until the engine's work has
 // ended, so that the window repaints and the tray menu answers meanwhile.
-// Gives the work up (false) once the program is ending, or when the hidden
-// top shell is gone or the application quits.
+// Gives the work up (false) once the program is ending, and then quits the
+// application, so that every wait of the handlers still running ends at
+// once and the program ends promptly; gives it up too when the hidden top
+// shell is gone or the application quits.
 bool waitForEngine(vorn::text::markdown::EngineJob& job);
 
 } // namespace markdown::window
