@@ -314,15 +314,8 @@ bool pressUntil(Press press, Condition condition, std::chrono::seconds deadline 
     return false;
 }
 
-// The system's request to end the program (a logout, `kill`, a closed
-// terminal, Ctrl-C) ends it as the tray's "&Exit" does: the settings applied
-// in the session are saved, the shortcuts written, the exit code 0.
-struct EndSignal {
-    const char* name;
-    int number;
-};
-
-class ProgramEndSignalTest : public ProgramTest, public ::testing::WithParamInterface<EndSignal> {
+// The program used through its window, by keys on a keyboard of its own.
+class ProgramKeyboardTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
@@ -339,6 +332,16 @@ protected:
 
     Keyboard keyboard;
 };
+
+// The system's request to end the program (a logout, `kill`, a closed
+// terminal, Ctrl-C) ends it as the tray's "&Exit" does: the settings applied
+// in the session are saved, the shortcuts written, the exit code 0.
+struct EndSignal {
+    const char* name;
+    int number;
+};
+
+class ProgramEndSignalTest : public ProgramKeyboardTest, public ::testing::WithParamInterface<EndSignal> {};
 
 TEST_P(ProgramEndSignalTest, SettingsAppliedInTheSessionAreSaved) {
     writeSettings("fileNameFilter=*.md\n");
@@ -371,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndSignalTest,
 // A conversion that would take the engine a minute or more ("[](\"x\""
 // repeated: its time grows with the cube of the length) is given up: the
 // program ends at once, its settings saved, and leaves no output behind.
-TEST_F(ProgramEndSignalTest, AConversionGoingOnIsGivenUp) {
+TEST_F(ProgramKeyboardTest, TheSystemsRequestToEndGivesUpAConversionGoingOn) {
     const std::string source = root.filePath("source").toStdString();
     const std::string destination = root.filePath("destination").toStdString();
     fs::create_directories(source);
@@ -398,6 +401,12 @@ TEST_F(ProgramEndSignalTest, AConversionGoingOnIsGivenUp) {
                                                      "\nfileNameFilter=*.md\nsourceDirectory=" + source + "\n");
     EXPECT_TRUE(logHas("gave up waiting for the engine: the program is ending"));
     EXPECT_TRUE(fs::is_empty(destination)) << "an output or a save's leftover";
+    std::vector<std::string> dataFiles;
+    for (const auto& entry : fs::directory_iterator(fs::path(dataFile("log.txt")).parent_path())) {
+        dataFiles.push_back(entry.path().filename().string());
+    }
+    std::sort(dataFiles.begin(), dataFiles.end());
+    EXPECT_EQ(dataFiles, (std::vector<std::string>{"Markdown.config", "log.txt"}));
 }
 
 // The steps of the main function: the run, then the shortcuts whatever
