@@ -63,7 +63,8 @@ protected:
         return ScopedSettingsModule::read(path);
     }
 
-    std::unique_ptr<QProcess> start(const QStringList& arguments, std::function<void()> inChild = nullptr) const {
+    std::unique_ptr<QProcess> start(const QStringList& arguments,
+                                    std::function<void()> inChild = nullptr) const {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
         if (inChild) {
@@ -89,12 +90,14 @@ protected:
         return outcome;
     }
 
-    Outcome run(const QStringList& arguments, int waitMs = 60000, std::function<void()> inChild = nullptr) const {
+    Outcome run(const QStringList& arguments, int waitMs = 60000,
+                std::function<void()> inChild = nullptr) const {
         return finish(*start(arguments, std::move(inChild)), waitMs);
     }
 
     void writeSettings(const std::string& text) const {
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fs::path(dataFile("Markdown.config")).parent_path())));
+        ASSERT_TRUE(
+            QDir().mkpath(QString::fromStdString(fs::path(dataFile("Markdown.config")).parent_path())));
         std::ofstream(dataFile("Markdown.config"), std::ios::binary) << text;
     }
 
@@ -369,7 +372,9 @@ TEST_P(ProgramEndSignalTest, SettingsAppliedInTheSessionAreSaved) {
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndSignalTest,
                          ::testing::Values(EndSignal{"Terminate", SIGTERM}, EndSignal{"HangUp", SIGHUP},
                                            EndSignal{"Interrupt", SIGINT}),
-                         [](const ::testing::TestParamInfo<EndSignal>& row) { return std::string(row.param.name); });
+                         [](const ::testing::TestParamInfo<EndSignal>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // A conversion that would take the engine a minute or more ("[](\"x\""
 // repeated: its time grows with the cube of the length) is given up: the
@@ -385,8 +390,8 @@ TEST_F(ProgramKeyboardTest, TheSystemsRequestToEndGivesUpAConversionGoingOn) {
     }
     std::ofstream(source + "/slow.md", std::ios::binary) << slow;
     // Not as a save writes them: the end must write the file anew.
-    writeSettings("sourceDirectory = " + source + "\nfileNameFilter = *.md\ndestinationDirectory = " + destination +
-                  "\n");
+    writeSettings("sourceDirectory = " + source +
+                  "\nfileNameFilter = *.md\ndestinationDirectory = " + destination + "\n");
     const auto process = start({});
     ASSERT_TRUE(pressUntil([this] { keyboard.alt(KEY_C); },
                            [&process] { return helperThreadTicks(process->processId()) >= 50; }))
@@ -398,7 +403,8 @@ TEST_F(ProgramKeyboardTest, TheSystemsRequestToEndGivesUpAConversionGoingOn) {
     ASSERT_TRUE(outcome.finished) << "the program waited for the engine";
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output << outcome.errors;
     EXPECT_EQ(read(dataFile("Markdown.config")), "destinationDirectory=" + destination +
-                                                     "\nfileNameFilter=*.md\nsourceDirectory=" + source + "\n");
+                                                     "\nfileNameFilter=*.md\nsourceDirectory=" + source +
+                                                     "\n");
     EXPECT_TRUE(logHas("gave up waiting for the engine: the program is ending"));
     EXPECT_TRUE(fs::is_empty(destination)) << "an output or a save's leftover";
     std::vector<std::string> dataFiles;
