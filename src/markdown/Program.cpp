@@ -13,6 +13,7 @@
 #include "narv/sys/Com.h"
 #include "narv/sys/RegistryModule.h"
 #include "narv/sys/linux/DisplayCheck.h"
+#include "narv/sys/linux/EndSignals.h"
 #include "prefs/PreferenceManager.h"
 #include "prefs/PreferenceNode.h"
 #include "vorn/text/markdown/EngineThread.h"
@@ -78,7 +79,7 @@ void run(const std::vector<std::string>& args) {
     // Only closing the main window ends the program; hiding it must not.
     application.setQuitOnLastWindowClosed(false);
     // The window keeps answering while the engine converts.
-    vorn::text::markdown::setEngineWait(&window::waitForEngine, &window::giveUpEngine);
+    vorn::text::markdown::setEngineWait(&window::waitForEngine, &window::programEnding);
 
     prefs::PreferenceManager manager;
     auto hiddenShell = std::make_unique<QWidget>();
@@ -89,6 +90,8 @@ void run(const std::vector<std::string>& args) {
     // A child of the hidden shell, disposed with it.
     auto* mainWindow = new window::MainWindow(hiddenShell.get(), manager);
     mainWindow->setPreferenceStore(&config::config().getStore());
+    // The system's request to end the program is an "&Exit".
+    const narv::sys::EndSignals endSignals([] { config::config().closeMainWindow(); });
     // The icon asks the desktop bus for a notification area and builds its
     // menu: nothing the window's first frame needs, so that frame does not
     // wait for it.
@@ -119,6 +122,8 @@ int pelloraMain(const std::vector<std::string>& args) {
 }
 
 int runProcess(int argc, char** argv) {
+    // From here on a request to end waits for the window's event loop.
+    narv::sys::EndSignals::catchAll();
     const std::vector<std::string> args(argv, argv + argc);
     try {
         config::initSettingsModule();

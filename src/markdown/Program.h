@@ -13,7 +13,8 @@ class PreferenceManager;
 
 namespace markdown {
 
-// The whole process: starts the settings, registry and COM modules (an
+// The whole process: catches the system's requests to end (EndSignals),
+// starts the settings, registry and COM modules (an
 // exception there is printed to standard output and gives 1 without any
 // module end), runs pelloraMain, prints an exception that escapes it
 // (giving 1), then ends the COM module and the settings module, which saves
@@ -32,7 +33,8 @@ void tryFinally(const std::function<void()>& body, const std::function<void()>& 
 // With more than two arguments (the program path counted) nothing happens.
 // Otherwise builds the interface: the application, the hidden top shell,
 // the page tree, the main window with the settings store, the tray icon;
-// opens the window and returns once it is closed.
+// opens the window and returns once it is closed. The system's request to
+// end the program (SIGTERM, SIGHUP, SIGINT) closes it as "&Exit" does.
 void run(const std::vector<std::string>& args);
 
 // The four page nodes, "Markdown", "Study", "About", "Products", in order.

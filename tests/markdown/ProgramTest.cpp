@@ -10,17 +10,26 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/input.h>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -58,15 +67,20 @@ protected:
         return ScopedSettingsModule::read(path);
     }
 
-    // Runs the program; one that does not end within the time is killed.
-    Outcome run(const QStringList& arguments, int waitMs = 60000,
-                std::function<void()> inChild = nullptr) const {
-        QProcess process;
-        process.setProcessEnvironment(environment);
+    std::unique_ptr<QProcess> start(const QStringList& arguments,
+                                    std::function<void()> inChild = nullptr) const {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
         if (inChild) {
-            process.setChildProcessModifier(inChild);
+            process->setChildProcessModifier(inChild);
         }
-        process.start(program, arguments);
+        process->start(program, arguments);
+        return process;
+    }
+
+    // Waits for the program's end; one that does not end within the time is
+    // killed.
+    static Outcome finish(QProcess& process, int waitMs) {
         Outcome outcome;
         outcome.finished = process.waitForFinished(waitMs);
         if (!outcome.finished) {
@@ -78,6 +92,17 @@ protected:
         outcome.output = process.readAllStandardOutput().toStdString();
         outcome.errors = process.readAllStandardError().toStdString();
         return outcome;
+    }
+
+    Outcome run(const QStringList& arguments, int waitMs = 60000,
+                std::function<void()> inChild = nullptr) const {
+        return finish(*start(arguments, std::move(inChild)), waitMs);
+    }
+
+    void writeSettings(const std::string& text) const {
+        ASSERT_TRUE(
+            QDir().mkpath(QString::fromStdString(fs::path(dataFile("Markdown.config")).parent_path())));
+        std::ofstream(dataFile("Markdown.config"), std::ios::binary) << text;
     }
 
     QTemporaryDir root;
@@ -227,9 +252,9 @@ TEST_P(NoDisplayTest, TheProgramSaysSoInOneLineAndEndsAsAFailedInterface) {
     if (row.platform != nullptr) {
         environment.insert("QT_QPA_PLATFORM", row.platform);
     }
-    // The settings file is there, so that the start says nothing of it.
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fs::path(dataFile("Markdown.config")).parent_path())));
-    QFile(QString::fromStdString(dataFile("Markdown.config"))).open(QIODevice::WriteOnly);
+    // The settings file is there, so that the start says nothing of it. Its
+    // line is not as a save writes it.
+    writeSettings("fileNameFilter = *.md\n");
 
     const Outcome outcome = run({});
 
@@ -249,7 +274,7 @@ TEST_P(NoDisplayTest, TheProgramSaysSoInOneLineAndEndsAsAFailedInterface) {
         << outcome.output;
     EXPECT_EQ(outcome.errors, "");
     EXPECT_TRUE(read(programFile("Pellora_Home.url")));
-    EXPECT_EQ(read(dataFile("Markdown.config")), "") << "saved at exit";
+    EXPECT_EQ(read(dataFile("Markdown.config")), "fileNameFilter=*.md\n") << "saved at exit";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -272,6 +297,202 @@ TEST_F(ProgramTest, APlatformChosenInTheEnvironmentNeedsNoDisplay) {
     environment.remove("WAYLAND_SOCKET");
     const Outcome outcome = run({}, 3000);
     EXPECT_FALSE(outcome.finished) << "the interface runs offscreen: " << outcome.output;
+}
+
+// A keyboard of the test's own, for a program run offscreen: a FIFO that the
+// program's Qt reads as a keyboard device (its evdev input, which takes
+// device paths under /dev only).
+class Keyboard {
+public:
+    Keyboard() {
+        if (folder_.isValid() && ::mkfifo(path().c_str(), 0600) == 0) {
+            // Held open for reading too, so that the program never meets its
+            // end and keys wait there until it reads them.
+            fd_ = ::open(path().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        }
+    }
+    ~Keyboard() {
+        if (fd_ != -1) {
+            ::close(fd_);
+        }
+    }
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    bool ready() const { return fd_ != -1; }
+    QString plugin() const { return QString::fromStdString("evdevkeyboard:" + path()); }
+
+    // Alt with the key, as for a mnemonic: KEY_A for "&Apply".
+    void alt(std::uint16_t key) const {
+        send(KEY_LEFTALT, 1);
+        send(key, 1);
+        send(key, 0);
+        send(KEY_LEFTALT, 0);
+    }
+
+private:
+    std::string path() const { return folder_.filePath("keyboard").toStdString(); }
+
+    void send(std::uint16_t key, std::int32_t value) const {
+        input_event events[2] = {};
+        events[0].type = EV_KEY;
+        events[0].code = key;
+        events[0].value = value;
+        events[1].type = EV_SYN;
+        events[1].code = SYN_REPORT;
+        ASSERT_EQ(::write(fd_, events, sizeof events), static_cast<ssize_t>(sizeof events));
+    }
+
+    QTemporaryDir folder_{"/dev/shm/pellora-keyboard-XXXXXX"};
+    int fd_ = -1;
+};
+
+// Processor time (clock ticks) of the program's busiest thread but its main
+// one: only the engine's threads work long there.
+long helperThreadTicks(qint64 pid) {
+    long busiest = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        if (task.path().filename() == std::to_string(pid)) {
+            continue;
+        }
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos) {
+            continue;
+        }
+        // From the state on (the third field): user time is the 14th.
+        std::istringstream fields(stat.substr(nameEnd + 2));
+        std::string field;
+        long user = 0;
+        long system = 0;
+        for (int index = 3; index <= 15 && fields >> field; ++index) {
+            if (index == 14) {
+                user = std::stol(field);
+            } else if (index == 15) {
+                system = std::stol(field);
+            }
+        }
+        busiest = std::max(busiest, user + system);
+    }
+    return busiest;
+}
+
+// Presses keys of the program's window, a round every 300 ms (those before
+// the window shows are lost), until the condition holds; false at the
+// deadline.
+template <typename Press, typename Condition>
+bool pressUntil(Press press, Condition condition, std::chrono::seconds deadline = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        press();
+        for (int step = 0; step < 3; ++step) {
+            QThread::msleep(100);
+            if (condition()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The program used through its window, by keys on a keyboard of its own.
+class ProgramKeyboardTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (!keyboard.ready()) {
+            GTEST_SKIP() << "no FIFO can be made under /dev/shm for the keyboard";
+        }
+        environment.insert("QT_QPA_GENERIC_PLUGINS", keyboard.plugin());
+    }
+
+    bool logHas(const std::string& text) const {
+        const auto log = read(dataFile("log.txt"));
+        return log && log->find(text) != std::string::npos;
+    }
+
+    Keyboard keyboard;
+};
+
+// The system's request to end the program (a logout, `kill`, a closed
+// terminal, Ctrl-C) ends it as the tray's "&Exit" does: the settings applied
+// in the session are saved, the shortcuts written, the exit code 0.
+struct EndSignal {
+    const char* name;
+    int number;
+};
+
+class ProgramEndSignalTest : public ProgramKeyboardTest, public ::testing::WithParamInterface<EndSignal> {};
+
+TEST_P(ProgramEndSignalTest, SettingsAppliedInTheSessionAreSaved) {
+    writeSettings("fileNameFilter=*.md\n");
+    const auto process = start({});
+    // Restore Defaults, Apply, Convert: the batch then looks in the program
+    // folder, the default, for what the default filter names.
+    ASSERT_TRUE(pressUntil(
+        [this] {
+            keyboard.alt(KEY_D);
+            keyboard.alt(KEY_A);
+            keyboard.alt(KEY_C);
+        },
+        [this] { return logHas("Fond Nothing in " + programFolder().toStdString()); }))
+        << "the window never took the keys";
+
+    ::kill(static_cast<pid_t>(process->processId()), GetParam().number);
+    const Outcome outcome = finish(*process, 30000);
+
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(read(dataFile("Markdown.config")), "") << "the defaults applied: nothing is stored";
+    EXPECT_TRUE(read(programFile("Pellora_Home.url")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndSignalTest,
+                         ::testing::Values(EndSignal{"Terminate", SIGTERM}, EndSignal{"HangUp", SIGHUP},
+                                           EndSignal{"Interrupt", SIGINT}),
+                         [](const ::testing::TestParamInfo<EndSignal>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// A conversion that would take the engine a minute or more ("[](\"x\""
+// repeated: its time grows with the cube of the length) is given up: the
+// program ends at once, its settings saved, and leaves no output behind.
+TEST_F(ProgramKeyboardTest, TheSystemsRequestToEndGivesUpAConversionGoingOn) {
+    const std::string source = root.filePath("source").toStdString();
+    const std::string destination = root.filePath("destination").toStdString();
+    fs::create_directories(source);
+    fs::create_directories(destination);
+    std::string slow;
+    for (int repeat = 0; repeat < 3000; ++repeat) {
+        slow += "[](\"x\"";
+    }
+    std::ofstream(source + "/slow.md", std::ios::binary) << slow;
+    // Not as a save writes them: the end must write the file anew.
+    writeSettings("sourceDirectory = " + source +
+                  "\nfileNameFilter = *.md\ndestinationDirectory = " + destination + "\n");
+    const auto process = start({});
+    ASSERT_TRUE(pressUntil([this] { keyboard.alt(KEY_C); },
+                           [&process] { return helperThreadTicks(process->processId()) >= 50; }))
+        << "the engine never started";
+
+    ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+    const Outcome outcome = finish(*process, 30000);
+
+    ASSERT_TRUE(outcome.finished) << "the program waited for the engine";
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(read(dataFile("Markdown.config")), "destinationDirectory=" + destination +
+                                                     "\nfileNameFilter=*.md\nsourceDirectory=" + source +
+                                                     "\n");
+    EXPECT_TRUE(logHas("gave up waiting for the engine: the program is ending"));
+    EXPECT_TRUE(fs::is_empty(destination)) << "an output or a save's leftover";
+    std::vector<std::string> dataFiles;
+    for (const auto& entry : fs::directory_iterator(fs::path(dataFile("log.txt")).parent_path())) {
+        dataFiles.push_back(entry.path().filename().string());
+    }
+    std::sort(dataFiles.begin(), dataFiles.end());
+    EXPECT_EQ(dataFiles, (std::vector<std::string>{"Markdown.config", "log.txt"}));
 }
 
 // The steps of the main function: the run, then the shortcuts whatever

@@ -18,7 +18,7 @@ class ProgramEngineWait {
 public:
     ProgramEngineWait() {
         vorn::text::markdown::setEngineWait(&markdown::window::waitForEngine,
-                                            &markdown::window::giveUpEngine);
+                                            &markdown::window::programEnding);
     }
     ~ProgramEngineWait() {
         vorn::text::markdown::setEngineWait(nullptr);

@@ -49,14 +49,6 @@ bool programEnding() {
     return mainWindow != nullptr && mainWindow->isClosed();
 }
 
-bool giveUpEngine() {
-    if (!programEnding()) {
-        return false;
-    }
-    QCoreApplication::exit(0);
-    return true;
-}
-
 bool waitForEngine(vorn::text::markdown::EngineJob& job) {
     const QPointer<MainWindow> mainWindow = MainWindow::instance();
     // Most engine calls take less: no event is dispatched for them.
@@ -71,7 +63,7 @@ bool waitForEngine(vorn::text::markdown::EngineJob& job) {
     }
     const QPointer<QWidget> shell = mainWindow != nullptr ? mainWindow->parentShell() : nullptr;
     enum class Ending { Quit, Woken, Closed };
-    while (!giveUpEngine()) {
+    while (!programEnding()) {
         Ending why = Ending::Quit;
         // Declared after why: its queued calls die with it.
         QEventLoop loop;
@@ -102,6 +94,9 @@ bool waitForEngine(vorn::text::markdown::EngineJob& job) {
             return false;
         }
     }
+    // Given up as the program ends: quitting ends every later wait of the
+    // handler that asked (its report of the failure, say) at once.
+    QCoreApplication::exit(0);
     return false;
 }
 

@@ -22,19 +22,16 @@ bool report(const std::string& text, bool isInfo, std::uint32_t milliseconds);
 void waitPumping(std::uint32_t milliseconds);
 
 // Whether the program is ending: its main window has closed (by "&Exit",
-// say, during a report's wait).
+// say, during a report's wait). The program's ending question for the
+// engine (vorn::text::markdown::setEngineWait); it changes nothing.
 bool programEnding();
-
-// Whether engine work is given up (vorn::text::markdown::setEngineWait): so
-// it is once the program is ending, and the application then quits, so that
-// every wait of the handlers still running ends at once and the program ends
-// promptly.
-bool giveUpEngine();
 
 // The program's wait for the engine (vorn::text::markdown::setEngineWait):
 // blocks for a moment, then keeps events flowing until the engine's work has
 // ended, so that the window repaints and the tray menu answers meanwhile.
-// Gives the work up (false) as giveUpEngine() does, or when the hidden top
+// Gives the work up (false) once the program is ending, and then quits the
+// application, so that every wait of the handlers still running ends at
+// once and the program ends promptly; gives it up too when the hidden top
 // shell is gone or the application quits.
 bool waitForEngine(vorn::text::markdown::EngineJob& job);
 

@@ -32,8 +32,8 @@ public:
 // How a thread waits for the engine: true once the job has run to its end,
 // false when the waiter gives it up (the program is ending). Must not throw.
 using EngineWait = bool (*)(EngineJob& job);
-// Whether the program is ending: then no work is handed over at all. Must
-// not throw.
+// Whether the program is ending: then no work is handed over at all. It
+// only asks: it changes nothing, and must not throw.
 using ProgramEnding = bool (*)();
 
 // Every later piece of work is waited for so. A null wait blocks until the
