@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -113,13 +115,13 @@ Rounds alternate(int rounds, Measured&& measured, Reference&& reference, Prepare
 // Several ways of doing the same work take turns part by part (a folder of
 // files, a text), and a round adds up each side's parts: the machine's
 // drift over a round falls on every side alike, where whole runs in turn
-// leave each round to whatever the machine did meanwhile. The order moves
-// on to the next of every order of the sides from part to part and from
-// round to round, so that each side goes first, second and so on alike and
-// follows each other side alike: what one side leaves behind (an allocator's
-// heap, a thread's arena) speeds or slows the next. sides[i](part) do the same work;
-// prepareRound() runs untimed before every round (fresh folders, sync).
-// The result holds each side's timings, one per round.
+// leave each round to whatever the machine did meanwhile. From part to part
+// and from round to round the sides go in the next of all their orders (two
+// sides: 2, three: 6), so that each side goes first, second and so on alike
+// and follows each other side alike: what one side leaves behind (an
+// allocator's heap, say) speeds or slows the next. sides[i](part) do the
+// same work; prepareRound() runs untimed before every round (fresh folders,
+// sync). The result holds each side's timings, one per round.
 using Side = std::function<void(std::size_t part)>;
 
 template <class PrepareRound>
@@ -137,9 +139,7 @@ std::vector<std::vector<Timing>> takeTurnsByPart(int rounds, std::size_t parts, 
     }
     std::vector<std::vector<std::size_t>> orders;
     std::vector<std::size_t> order(sides.size());
-    for (std::size_t side = 0; side < sides.size(); ++side) {
-        order[side] = side;
-    }
+    std::iota(order.begin(), order.end(), std::size_t{0});
     do {
         orders.push_back(order);
     } while (std::next_permutation(order.begin(), order.end()));

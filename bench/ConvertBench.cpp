@@ -14,7 +14,7 @@
 // Default: 21 rounds (the 50 MB document 7 at most) of the four sets with
 // a goal; "small", 1 000 texts of 1 KB, has none: it shows what the
 // hand-over weighs on short texts. A round converts each corpus text twice
-// on each side, the 50 MB document 3 times, the other two documents 8
+// on each side, the 50 MB document 3 times, the other two documents 12
 // times and each small text once.
 //
 // Settings come from a scratch data folder: the defaults, with the table of
@@ -57,7 +57,8 @@ struct Kind {
     // single document varies by a third from round to round on a virtual
     // machine, a pass over the corpus by a tenth: a round converts each
     // text several times on each side, in turn, so that its ratio is not
-    // one conversion's luck.
+    // one conversion's luck. The two shorter documents' go through the six
+    // orders of the three sides twice a round.
     int conversions;
     bool large;  // at most largeRounds rounds
     double goal; // 0: none, and not run unless named
@@ -65,9 +66,9 @@ struct Kind {
 
 constexpr Kind kinds[] = {
     {"corpus", "corpus", 2, false, goal},
-    {"50000", "over 50 000 lines", 8, false, goal},
+    {"50000", "over 50 000 lines", 12, false, goal},
     {"50mb", "50 MB", 3, true, goal},
-    {"heading", "heading-heavy", 8, false, goal},
+    {"heading", "heading-heavy", 12, false, goal},
     {"small", "1 000 texts of 1 KB", 1, false, 0},
 };
 
