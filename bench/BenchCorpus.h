@@ -152,6 +152,36 @@ inline std::string headingHeavy(int sections) {
     return text;
 }
 
+// The texts the conversion benchmarks know by name: "corpus" (the real
+// documents), "50000" (one document of them just over 50 000 lines), "50mb"
+// (one of 50 MB), "heading" (a heading-heavy one), "small" (1 000 texts of
+// 1 KB). Throws for any other name.
+inline std::vector<std::string> namedTexts(const std::string& name, const std::vector<Document>& corpus) {
+    if (name == "corpus") {
+        std::vector<std::string> texts;
+        for (const Document& document : corpus) {
+            texts.push_back(document.text);
+        }
+        return texts;
+    }
+    if (name == "50000") {
+        return {concatenated(corpus, 50'001, 0)};
+    }
+    if (name == "50mb") {
+        return {concatenated(corpus, 0, std::size_t{50} << 20)};
+    }
+    if (name == "heading") {
+        return {headingHeavy(10'000)};
+    }
+    if (name == "small") {
+        if (corpus.empty()) {
+            throw std::runtime_error("no corpus to take texts of 1 KB from");
+        }
+        return std::vector<std::string>(1000, corpus.front().text.substr(0, 1000));
+    }
+    throw std::runtime_error("no set of texts named \"" + name + "\" (corpus, 50000, 50mb, heading, small)");
+}
+
 // Runs work on a new thread, and waits for it, whose stack holds the
 // engine's calls on the benchmarks' texts: the bare calls need it for long
 // texts, as the binding does (it sizes its engine thread's by the text).

@@ -9,7 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -109,47 +112,63 @@ Rounds alternate(int rounds, Measured&& measured, Reference&& reference, Prepare
     return result;
 }
 
-// The two sides take turns part by part (a folder of files, say), the one
-// to go first alternating, and a round adds up its parts: the machine's
-// drift over a round falls on both sides alike, where whole runs in turn
-// leave each round to whatever the machine did meanwhile. measured(part)
-// and reference(part) do the same work; prepareRound() runs untimed before
-// every round (fresh folders, sync).
-template <class Measured, class Reference, class PrepareRound>
-Rounds alternateByPart(int rounds, std::size_t parts, Measured&& measured, Reference&& reference,
-                       PrepareRound&& prepareRound) {
-    const auto once = [](auto& work, std::size_t part) {
+// Several ways of doing the same work take turns part by part (a folder of
+// files, a text), and a round adds up each side's parts: the machine's
+// drift over a round falls on every side alike, where whole runs in turn
+// leave each round to whatever the machine did meanwhile. From part to part
+// and from round to round the sides go in the next of all their orders (two
+// sides: 2, three: 6), so that each side goes first, second and so on alike
+// and follows each other side alike: what one side leaves behind (an
+// allocator's heap, say) speeds or slows the next. sides[i](part) do the
+// same work; prepareRound() runs untimed before every round (fresh folders,
+// sync). The result holds each side's timings, one per round.
+using Side = std::function<void(std::size_t part)>;
+
+template <class PrepareRound>
+std::vector<std::vector<Timing>> takeTurnsByPart(int rounds, std::size_t parts, const std::vector<Side>& sides,
+                                                 PrepareRound&& prepareRound) {
+    const auto once = [](const Side& work, std::size_t part) {
         auto run = [&] { work(part); };
         return timeOnce(run);
     };
-    const auto add = [](Timing& sum, const Timing& part) {
-        sum.wallMs += part.wallMs;
-        sum.cpuMs += part.cpuMs;
-    };
     prepareRound(); // warm-up: caches, allocator, tables
     for (std::size_t part = 0; part < parts; ++part) {
-        once(measured, part);
-        once(reference, part);
+        for (const Side& side : sides) {
+            once(side, part);
+        }
     }
-    Rounds result;
+    std::vector<std::vector<std::size_t>> orders;
+    std::vector<std::size_t> order(sides.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    do {
+        orders.push_back(order);
+    } while (std::next_permutation(order.begin(), order.end()));
+    std::vector<std::vector<Timing>> result(sides.size());
     for (int round = 0; round < rounds; ++round) {
         prepareRound();
-        Timing ours{0, 0};
-        Timing theirs{0, 0};
+        std::vector<Timing> sums(sides.size(), Timing{0, 0});
         for (std::size_t part = 0; part < parts; ++part) {
-            const bool oursFirst = (part + static_cast<std::size_t>(round)) % 2 == 0;
-            if (oursFirst) {
-                add(ours, once(measured, part));
-            }
-            add(theirs, once(reference, part));
-            if (!oursFirst) {
-                add(ours, once(measured, part));
+            for (const std::size_t side : orders[(part + static_cast<std::size_t>(round)) % orders.size()]) {
+                const Timing taken = once(sides[side], part);
+                sums[side].wallMs += taken.wallMs;
+                sums[side].cpuMs += taken.cpuMs;
             }
         }
-        result.measured.push_back(ours);
-        result.reference.push_back(theirs);
+        for (std::size_t side = 0; side < sides.size(); ++side) {
+            result[side].push_back(sums[side]);
+        }
     }
     return result;
+}
+
+template <class Measured, class Reference, class PrepareRound>
+Rounds alternateByPart(int rounds, std::size_t parts, Measured&& measured, Reference&& reference,
+                       PrepareRound&& prepareRound) {
+    std::vector<std::vector<Timing>> turns =
+        takeTurnsByPart(rounds, parts, {[&](std::size_t part) { measured(part); },
+                                        [&](std::size_t part) { reference(part); }},
+                        prepareRound);
+    return {std::move(turns[0]), std::move(turns[1])};
 }
 
 template <class Measured, class Reference>
