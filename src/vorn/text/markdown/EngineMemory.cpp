@@ -15,23 +15,26 @@ namespace {
 // with discount 2.2.7 (read, compile, body, table of contents and release;
 // the rise of the peak resident size, the stack's touched pages included;
 // texts of 0.5 to 8 MiB: bench/EngineMemory.cpp), the costly kinds are:
-//   per line: reference definitions "[a]: b" 365 to 520, list items 318,
-//     headings with a table of contents 316, HTML comments 259, table rows
-//     and definition lists 246, any other line 160 to 193;
+//   per text: up to 1.5 MiB (the engine's tables, a thread's first pages);
+//   per line: reference definitions "[a]: b" 345 to 520 (by how their
+//     table happens to grow), list items 318, headings with a table of
+//     contents 335, HTML comments 259, table rows and definition lists 246,
+//     any other line 160 to 193;
 //   per level of nesting, one per marker at most: a block quote ('>' after
 //     the line's start, white space or another '>') 311, a list item ("- ",
-//     "+ ", "* ", "1. ", "a. ") 375 to 387; a line's first marker adds only
+//     "+ ", "* ", "1. ", "a. ") 375 to 400; a line's first marker adds only
 //     its block (a list item 140);
-//   per emphasis mark ('*' or '_') of one paragraph: up to 320, as each
-//     holds a block of its own until its paragraph is written (the next
-//     paragraph reuses the memory);
+//   per emphasis mark ('*' or '_') of one paragraph: up to 320, and up to
+//     490 in a heading with a table of contents, as each mark holds a block
+//     of its own until its paragraph is written (the next paragraph reuses
+//     the memory);
 //   per byte otherwise: 5.6 (words) to 18 ('"' written "&ldquo;"), by what
 //     the byte becomes in the output.
 // The estimate is the sum of these, each counted where it occurs at or above
 // the worst measured of its kind, so that no mix of kinds is under-counted:
 // every line, every marker, every byte, and the marks of the paragraph that
-// has the most. Real documents cost 5.5 to 7.5 bytes per byte and are
-// estimated at about 2 to 2.5 times that.
+// has the most. Real documents (1 to 50 MB) cost 5 to 7.5 bytes per byte
+// and are estimated at 2 to 2.7 times that.
 constexpr std::uint64_t fixedBytes = std::uint64_t{2} << 20;
 constexpr std::uint64_t bytesPerLine = 200;
 constexpr std::uint64_t bytesPerNestedQuote = 360;
@@ -59,7 +62,7 @@ constexpr std::array<std::uint16_t, 256> byteCosts = [] {
 }();
 // The extras of a heading's or an HTML block's first '#' or '<', and of a
 // reference definition's "]:".
-constexpr std::uint64_t bytesPerHeading = 130;
+constexpr std::uint64_t bytesPerHeading = 160;
 constexpr std::uint64_t bytesPerHtmlBlock = 60;
 constexpr std::uint64_t bytesPerReference = 300;
 
@@ -169,8 +172,12 @@ std::uint64_t engineMemoryFor(std::string_view text) noexcept {
         if (!stops[c]) {
             continue;
         }
-        const unsigned char before = byteBefore(text, at);
-        const bool startsContent = before == '\n' || before == '>' || isBlank(before);
+        // Whether the byte may start a line's content: after the line's
+        // start, white space or a quote's marker.
+        const auto startsContent = [&text, at] {
+            const unsigned char before = byteBefore(text, at);
+            return before == '\n' || before == '>' || isBlank(before);
+        };
         switch (c) {
         case '\n':
             total += bytesPerLine;
@@ -181,19 +188,19 @@ std::uint64_t engineMemoryFor(std::string_view text) noexcept {
             markerOnLine = false;
             break;
         case '>':
-            if (startsContent) {
+            if (startsContent()) {
                 total += markerOnLine ? bytesPerNestedQuote : 0;
                 markerOnLine = true;
             }
             break;
         case '#':
-            total += startsContent ? bytesPerHeading : 0;
+            total += startsContent() ? bytesPerHeading : 0;
             break;
         case '<':
-            total += startsContent ? bytesPerHtmlBlock : 0;
+            total += startsContent() ? bytesPerHtmlBlock : 0;
             break;
         case ':':
-            total += before == ']' ? bytesPerReference : 0;
+            total += byteBefore(text, at) == ']' ? bytesPerReference : 0;
             break;
         case '-':
         case '+':
