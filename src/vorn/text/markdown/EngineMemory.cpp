@@ -29,7 +29,9 @@ namespace {
 //     of its own until its paragraph is written (the next paragraph reuses
 //     the memory);
 //   per byte otherwise: 5.6 (words) to 18 ('"' written "&ldquo;"), by what
-//     the byte becomes in the output.
+//     the byte becomes in the output; in a heading with a table of
+//     contents, which writes its text four times (twice as an anchor), 12
+//     (letters) to 68 ('&').
 // The estimate is the sum of these, each counted where it occurs at or above
 // the worst measured of its kind, so that no mix of kinds is under-counted:
 // every line, every marker, every byte, and the marks of the paragraph that
@@ -50,14 +52,26 @@ constexpr std::array<std::uint16_t, 256> byteCosts = [] {
     costs['\t'] = 8; // widened to the next tab stop
     costs['.'] = costs['~'] = costs['('] = 10;
     costs['&'] = costs['/'] = 16;
-    costs['\''] = 18;
-    costs['<'] = 24;
-    costs['*'] = costs['_'] = costs['`'] = 18;
+    costs['\''] = costs['*'] = costs['_'] = costs['`'] = 18;
     costs['"'] = 20;
+    costs['<'] = 24;
     costs['^'] = 26;
     costs['['] = 38;
     costs['>'] = costs['='] = 40;
     costs['|'] = 70;
+    return costs;
+}();
+// What each byte of a heading's line costs besides.
+constexpr std::array<std::uint16_t, 256> headingByteCosts = [] {
+    std::array<std::uint16_t, 256> costs{};
+    costs.fill(20);
+    for (unsigned char c = 0; c < 128; ++c) {
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ') {
+            costs[c] = 10;
+        }
+    }
+    costs['\t'] = 40;
+    costs['&'] = costs['<'] = 80;
     return costs;
 }();
 // The extras of a heading's or an HTML block's first '#' or '<', and of a
@@ -141,6 +155,31 @@ bool endsBlankLine(std::string_view text, std::size_t at) {
     return true;
 }
 
+// What the bytes of a heading's line cost besides.
+std::uint64_t headingCost(std::string_view line) {
+    std::uint64_t total = 0;
+    for (const char c : line) {
+        total += headingByteCosts[static_cast<unsigned char>(c)];
+    }
+    return total;
+}
+
+// Whether the line is a heading's underline: nothing but '=' or nothing but
+// '-', and white space.
+bool isUnderline(std::string_view line) {
+    char underline = 0;
+    for (const char c : line) {
+        if (c == 0 || isBlank(static_cast<unsigned char>(c))) {
+            continue;
+        }
+        if ((c != '=' && c != '-') || (underline != 0 && c != underline)) {
+            return false;
+        }
+        underline = c;
+    }
+    return underline != 0;
+}
+
 // Whether the '.' or ')' at position at ends an ordinal: digits, or one
 // letter alone.
 bool endsOrdinal(std::string_view text, std::size_t at) {
@@ -166,6 +205,22 @@ std::uint64_t engineMemoryFor(std::string_view text) noexcept {
     std::uint64_t marks = 0;     // of the paragraph so far
     std::uint64_t mostMarks = 0; // of any paragraph
     bool markerOnLine = false;   // a quote's or a list item's marker on the line so far
+    std::size_t lineStart = 0;
+    std::size_t previousLineStart = 0;
+    std::size_t headingFrom = text.size(); // a heading's '#' on the line, if any
+    // A heading's line costs more by its bytes, and so does the line before
+    // an underline.
+    const auto endLine = [&](std::size_t end) {
+        if (headingFrom < end) {
+            total += headingCost(text.substr(headingFrom, end - headingFrom));
+        }
+        headingFrom = text.size();
+        if (lineStart > 0 && isUnderline(text.substr(lineStart, end - lineStart))) {
+            total += headingCost(text.substr(previousLineStart, lineStart - previousLineStart));
+        }
+        previousLineStart = lineStart;
+        lineStart = end + 1;
+    };
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto c = static_cast<unsigned char>(text[at]);
         total += byteCosts[c];
@@ -186,6 +241,7 @@ std::uint64_t engineMemoryFor(std::string_view text) noexcept {
                 marks = 0;
             }
             markerOnLine = false;
+            endLine(at);
             break;
         case '>':
             if (startsContent()) {
@@ -194,7 +250,10 @@ std::uint64_t engineMemoryFor(std::string_view text) noexcept {
             }
             break;
         case '#':
-            total += startsContent() ? bytesPerHeading : 0;
+            if (headingFrom == text.size() && startsContent()) {
+                total += bytesPerHeading;
+                headingFrom = at;
+            }
             break;
         case '<':
             total += startsContent() ? bytesPerHtmlBlock : 0;
@@ -222,6 +281,7 @@ std::uint64_t engineMemoryFor(std::string_view text) noexcept {
             break;
         }
     }
+    endLine(text.size());
     return total + std::max(mostMarks, marks) * bytesPerMark;
 }
 

@@ -127,6 +127,8 @@ TEST(EngineMemory, NoCostlyKindNorMixOfThemNeedsMoreThanItsEstimate) {
         {"HTML comment lines", repeat("<!-- a -->\n", size)},
         {"emphasis in one paragraph", repeat("*a", size)},
         {"emphasis in one heading", "# " + repeat("*a", size)},
+        {"a heading of entities", "# " + repeat("&", size)},
+        {"an underlined heading of punctuation", repeat("!", size) + "\n===\n"},
         {"lines of emphasis", repeat("*a*\n", size)},
         {"typographic quotes in one paragraph", repeat("\"", size)},
         {"block quotes, one per byte", repeat(">", deep) + "x"},
