@@ -210,16 +210,18 @@ std::uint64_t engineMemoryFor(std::string_view text) noexcept {
     std::size_t headingFrom = text.size(); // a heading's '#' on the line, if any
     // A heading's line costs more by its bytes, and so does the line before
     // an underline.
-    const auto endLine = [&](std::size_t end) {
+    const auto endLine = [&text, &lineStart, &previousLineStart, &headingFrom](std::size_t end) {
+        std::uint64_t cost = 0;
         if (headingFrom < end) {
-            total += headingCost(text.substr(headingFrom, end - headingFrom));
+            cost += headingCost(text.substr(headingFrom, end - headingFrom));
         }
         headingFrom = text.size();
         if (lineStart > 0 && isUnderline(text.substr(lineStart, end - lineStart))) {
-            total += headingCost(text.substr(previousLineStart, lineStart - previousLineStart));
+            cost += headingCost(text.substr(previousLineStart, lineStart - previousLineStart));
         }
         previousLineStart = lineStart;
         lineStart = end + 1;
+        return cost;
     };
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto c = static_cast<unsigned char>(text[at]);
@@ -241,7 +243,7 @@ std::uint64_t engineMemoryFor(std::string_view text) noexcept {
                 marks = 0;
             }
             markerOnLine = false;
-            endLine(at);
+            total += endLine(at);
             break;
         case '>':
             if (startsContent()) {
@@ -281,7 +283,7 @@ std::uint64_t engineMemoryFor(std::string_view text) noexcept {
             break;
         }
     }
-    endLine(text.size());
+    total += endLine(text.size());
     return total + std::max(mostMarks, marks) * bytesPerMark;
 }
 
