@@ -10,8 +10,10 @@
 
 namespace narv::sys {
 
-// A thread of its own with a stack of at least the given size. It runs on
-// whatever processors the process may use when it starts.
+// A thread of its own with a stack of at least the given size. It may run on
+// the processors a new thread is given: its creator's on Linux (a thread
+// confined to some processors starts its threads there too), the process's
+// on Windows.
 class StackThread {
 public:
     // Starts work on a new thread; started() tells whether one could be had

@@ -181,17 +181,17 @@ TEST_F(BatchTest, OnlyRegularFilesTheEngineAcceptsAreReadAndAnythingElseStopsThe
 }
 
 TEST_F(BatchTest, ASourceTheEngineHasNoMemoryForStopsTheBatchAndEarlierOutputsRemain) {
-    // 64 MiB can be given; 200 000 lines would take the engine more than
+    // 64 MiB can be given; 300 000 lines would take the engine more than
     // the 48 MiB it may use of it.
     const support::ScopedMemoryLimit limit(std::uint64_t{64} << 20);
     for (const char* name : {"a.md", "b.md", "c.md"}) {
         source.file(name, name);
     }
-    source.file("lines.md", std::string(200'000, '\n'));
+    source.file("lines.md", std::string(300'000, '\n'));
     EXPECT_FALSE(run());
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), failed(source.path("lines.md") +
-                                     " :: text needs about 64 MB of memory, more than the 48 MB this program "
+                                     " :: text needs about 61 MB of memory, more than the 48 MB this program "
                                      "can be given"));
     // Like any source refused: the sources met before it are converted,
     // none after it, and it has no output.

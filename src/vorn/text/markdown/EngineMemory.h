@@ -11,8 +11,15 @@
 
 namespace vorn::text::markdown {
 
-// The most memory the engine may need for the text, in bytes: its lines
-// and its bytes at the worst costs measured (see EngineMemory.cpp).
+// A bound of the memory the engine needs for the text, in bytes: the rise
+// of the process's peak while the engine reads, converts and releases it on
+// an engine thread (that thread's stack included; not the text, nor the
+// copies the rest of the program makes of the output). Every line, marker
+// of a quote or a list item, and byte is counted at the worst cost measured
+// for its kind, and the emphasis marks of the paragraph that has the most
+// (EngineMemory.cpp): at or above what any text of the kinds measured, or
+// any mix of them, needs; two to three times what real documents need. One
+// pass over the text, at a few hundredths of the conversion's time at most.
 std::uint64_t engineMemoryFor(std::string_view text) noexcept;
 
 // The memory the engine may use: what the process can be given

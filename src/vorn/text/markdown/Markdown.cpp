@@ -122,9 +122,8 @@ void runEngine(std::size_t textBytes, std::function<void()> work) {
     case EngineRun::noThread:
         break;
     }
-    throw MarkdownException(bindingError("no thread with a stack of " +
-                                         std::to_string(engineStackBytes(textBytes)) +
-                                         " bytes for the engine"));
+    throw MarkdownException(bindingError("no thread for the engine with a stack for a text of " +
+                                         std::to_string(textBytes) + " bytes"));
 }
 
 Markdown::Markdown(std::string_view text, std::uint32_t flags) : flags_(flags) {
@@ -140,7 +139,8 @@ void Markdown::error(std::string_view message) const {
 }
 
 void Markdown::parse(std::string_view text) {
-    if (text.size() > engineTextRoom()) {
+    // Off the engine's threads the room is 0: even an empty text is refused.
+    if (engineTextRoom() == 0 || text.size() > engineTextRoom()) {
         error("text of " + std::to_string(text.size()) + " bytes outside an engine thread with room for it");
     }
     // Memory check: a text the engine would need more memory for than the

@@ -4,15 +4,18 @@
 #include "vorn/text/markdown/EngineThread.h"
 
 #include "narv/sys/LargeStack.h"
+#include "support/LargeSizes.h"
 #include "support/OnEngine.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -32,6 +35,18 @@ const std::string gaveUp =
 // Waits a little, then gives up: as the program does once it is ending.
 bool impatient(EngineJob& job) {
     return job.waitFor(std::chrono::milliseconds(10));
+}
+
+// The process's address space now, in bytes (VmSize).
+rlim_t addressSpace() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmSize:")) {
+            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+        }
+    }
+    return 0;
 }
 
 int waits = 0;
@@ -106,20 +121,43 @@ TEST_F(EngineThreadTest, WhatTheWorkRaisesReachesTheCallerAfterItsRelease) {
 
 // The engine recurses as deep as the text nests: only an engine thread's
 // stack is sized for that, so the binding refuses to work anywhere else,
-// even for a short text.
+// even for a short text or an empty one.
 TEST_F(EngineThreadTest, TheBindingRefusesToWorkOffTheEnginesThreads) {
-    const std::string refused =
-        "vorn.text.markdown.Markdown.Markdown text of 11 bytes outside an engine thread with room for it";
-    EXPECT_EQ(messageOf([] { (void)Markdown("Some *text*", 0); }), refused);
-    std::string onAThread;
-    ASSERT_TRUE(narv::sys::runWithStack(
-        std::size_t{512} << 10, [&] { onAThread = messageOf([] { (void)Markdown("Some *text*", 0); }); }));
-    EXPECT_EQ(onAThread, refused);
+    for (const std::string_view text : {"Some *text*", ""}) {
+        const std::string refused = "vorn.text.markdown.Markdown.Markdown text of " + std::to_string(text.size()) +
+                                    " bytes outside an engine thread with room for it";
+        EXPECT_EQ(messageOf([text] { (void)Markdown(text, 0); }), refused);
+        std::string onAThread;
+        ASSERT_TRUE(narv::sys::runWithStack(std::size_t{512} << 10,
+                                            [&] { onAThread = messageOf([text] { (void)Markdown(text, 0); }); }));
+        EXPECT_EQ(onAThread, refused);
+    }
     // A thread's room is what it was started for: the kept thread's is far
     // more than four bytes, a text too long for it gets a thread of its own.
     EXPECT_EQ(messageOf([] { onEngine(4, [] { (void)Markdown(std::string(200'000, 'a'), 0); }); }),
               "vorn.text.markdown.Markdown.Markdown text of 200000 bytes outside an engine thread with room "
               "for it");
+}
+
+// A text too long for the address space the process may still take: no
+// thread gets its stack, and the error says for what text.
+TEST_F(EngineThreadTest, WithoutAThreadTheErrorNamesTheText) {
+    if (support::sanitized) {
+        GTEST_SKIP() << "the sanitizers reserve address space beyond any limit a test could set";
+    }
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    // What the process holds and 1 GiB more: far below the 50 GiB the
+    // stack of a text of 100 MiB is reserved as.
+    const rlimit low{addressSpace() + (rlim_t{1} << 30), before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &low), 0);
+    bool ran = false;
+    const std::string message = messageOf([&] { runEngine(std::size_t{100} << 20, [&] { ran = true; }); });
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+    EXPECT_EQ(message,
+              "vorn.text.markdown.Markdown.Markdown no thread for the engine with a stack for a text of 104857600 "
+              "bytes");
+    EXPECT_FALSE(ran);
 }
 
 TEST_F(EngineThreadTest, TextsOverTheLimitAreRefusedBeforeAnyThreadStarts) {

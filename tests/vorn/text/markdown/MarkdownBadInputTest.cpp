@@ -149,10 +149,11 @@ TEST(MarkdownSize, TextsOverTheLimitAreRefusedWithAClearMessage) {
 // that fits converts as before.
 constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
 
-TEST(MarkdownMemory, TextsAreWeighedByTheirLinesAndBytesAgainstThreeQuartersOfTheLimit) {
-    // 8 MiB can be given: the engine may take 6 MiB of it. A line costs
-    // 176 bytes and a byte 150, plus 1 MiB. Small texts: the sanitizer
-    // lane converts those that fit.
+TEST(MarkdownMemory, TextsAreWeighedByWhatTheyHoldAgainstThreeQuartersOfTheLimit) {
+    // 8 MiB can be given: the engine may take 6 MiB of it. A line is
+    // estimated at 206 bytes, "*a" in one paragraph at 624, plus 2 MiB
+    // (EngineMemory.cpp). Small texts: the sanitizer lane converts those
+    // that fit.
     struct Case {
         const char* name;
         std::uint64_t limit;
@@ -161,14 +162,16 @@ TEST(MarkdownMemory, TextsAreWeighedByTheirLinesAndBytesAgainstThreeQuartersOfTh
     };
     const std::string refused = std::string(Markdown::className) + " text needs about ";
     const Case cases[] = {
-        {"a file of newlines that needs more is refused", 8 * mebibyte, repeat("\n", 20'000),
-         refused + "8 MB of memory, more than the 6 MB this program can be given"},
-        {"a file of fewer newlines converts", 8 * mebibyte, repeat("\n", 16'000), "accepted"},
-        {"a line of emphasis marks that needs more is refused", 8 * mebibyte, repeat("*a", 20'000),
+        {"a file of newlines that needs more is refused", 8 * mebibyte, repeat("\n", 21'000),
          refused + "7 MB of memory, more than the 6 MB this program can be given"},
-        {"a shorter line converts", 8 * mebibyte, repeat("*a", 17'000), "accepted"},
-        {"a larger limit takes the longer file", 12 * mebibyte, repeat("\n", 20'000), "accepted"},
-        {"a platform that tells no limit refuses nothing", 0, repeat("\n", 20'000), "accepted"},
+        {"a file of fewer newlines converts", 8 * mebibyte, repeat("\n", 20'000), "accepted"},
+        {"a paragraph of emphasis marks that needs more is refused", 8 * mebibyte, repeat("*a", 7'000),
+         refused + "7 MB of memory, more than the 6 MB this program can be given"},
+        {"a paragraph of fewer converts", 8 * mebibyte, repeat("*a", 6'500), "accepted"},
+        {"as many marks in paragraphs of their own convert", 8 * mebibyte, repeat("*a\n\n", 7'000),
+         "accepted"},
+        {"a larger limit takes the longer file", 12 * mebibyte, repeat("\n", 21'000), "accepted"},
+        {"a platform that tells no limit refuses nothing", 0, repeat("\n", 21'000), "accepted"},
     };
     for (const auto& c : cases) {
         const support::ScopedMemoryLimit limit(c.limit);
