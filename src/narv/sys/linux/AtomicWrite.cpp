@@ -162,7 +162,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, bool f
     }
     // Closing reports a failed write; the second descriptor keeps the lock
     // until the rename.
-    const Descriptor lock(::dup(file.fd));
+    const Descriptor lock(::fcntl(file.fd, F_DUPFD_CLOEXEC, 0));
     if (lock.fd < 0 || !writeAll(file.fd, bytes) || (flushToDisk && ::fsync(file.fd) != 0) || !file.reset() ||
         ::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;

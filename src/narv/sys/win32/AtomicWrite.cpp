@@ -106,20 +106,23 @@ void writeFileAtomically(const std::string& given, std::string_view bytes, bool 
     const ULONGLONG deadline = GetTickCount64() + longestWait;
     // Shared with nobody until renamed, so no other save opens it meanwhile;
     // one that nobody holds was left by a killed save, and is taken over.
-    HANDLE handle = openWaiting(temporary, GENERIC_WRITE | DELETE, 0, OPEN_ALWAYS, deadline);
+    HANDLE handle =
+        openWaiting(temporary, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, OPEN_ALWAYS, deadline);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         throwFileError(error == ERROR_PATH_NOT_FOUND ? path : name, error);
     }
     // Only a plain file can be a save's: a folder, a link or a read-only
     // file there is refused, untouched.
-    constexpr DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+    constexpr DWORD notPlain =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & notPlain) != 0) {
         CloseHandle(handle);
         throwFileError(name, ERROR_FILE_EXISTS);
     }
-    bool saved = writeAll(handle, bytes) && SetEndOfFile(handle) && (!flushToDisk || FlushFileBuffers(handle));
+    bool saved =
+        writeAll(handle, bytes) && SetEndOfFile(handle) && (!flushToDisk || FlushFileBuffers(handle));
     if (saved) {
         // A file some handle holds open cannot be replaced: the save renamed
         // over it just before this one got the temporary lets it go at once.

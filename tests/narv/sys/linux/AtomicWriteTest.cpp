@@ -42,7 +42,8 @@ bool writesInto(pid_t process, const std::string& file, std::uintmax_t below) {
         const ssize_t size = ::readlink(link.c_str(), target, sizeof target);
         struct stat st {};
         if (size > 0 && std::string(target, static_cast<std::size_t>(size)) == file &&
-            ::stat(link.c_str(), &st) == 0 && st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) < below) {
+            ::stat(link.c_str(), &st) == 0 && st.st_size > 0 &&
+            static_cast<std::uintmax_t>(st.st_size) < below) {
             writing = true;
             break;
         }
@@ -234,6 +235,9 @@ TEST_F(LinuxAtomicWriteTest, AWriterKilledMidwayLeavesTheFileWholeAndItsTemporar
             }
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
+            if (!fs::exists(temporary) && fs::file_size(path) == bytes.size()) {
+                continue; // it finished before the kill came
+            }
             ++killedMidway;
             const char* const what = replacing ? "replacing" : "creating";
             auto expected = before;
@@ -265,7 +269,8 @@ TEST_F(LinuxAtomicWriteTest, ProcessesSavingOneFileAtOnceAllSucceedAndLeaveTheBy
         for (const pid_t saver : savers) {
             int status = 0;
             ASSERT_EQ(::waitpid(saver, &status, 0), saver);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed (its message is above)";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "a save failed (its message is above)";
         }
         EXPECT_TRUE(support::isOneSave(TempTree::read(path)));
         EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"});
