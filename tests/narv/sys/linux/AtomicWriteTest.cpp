@@ -269,8 +269,7 @@ TEST_F(LinuxAtomicWriteTest, ProcessesSavingOneFileAtOnceAllSucceedAndLeaveTheBy
         for (const pid_t saver : savers) {
             int status = 0;
             ASSERT_EQ(::waitpid(saver, &status, 0), saver);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                << "a save failed (its message is above)";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a saver reported a failed save";
         }
         EXPECT_TRUE(support::isOneSave(TempTree::read(path)));
         EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"});

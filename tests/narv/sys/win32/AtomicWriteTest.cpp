@@ -78,10 +78,14 @@ TEST_F(Win32AtomicWriteTest, ProcessesSavingOneFileAtOnceAllSucceedAndLeaveTheBy
     // slowly the others start.
     EXPECT_EQ(support::saveAtOnce(path, "this", 3, 300), std::vector<std::string>{});
     for (const auto& saver : savers) {
-        EXPECT_EQ(WaitForSingleObject(saver.hProcess, 50000), WAIT_OBJECT_0);
+        if (WaitForSingleObject(saver.hProcess, 50000) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "a saver did not finish";
+            TerminateProcess(saver.hProcess, 1); // nothing left running
+            WaitForSingleObject(saver.hProcess, INFINITE);
+        }
         DWORD code = 1;
         GetExitCodeProcess(saver.hProcess, &code);
-        EXPECT_EQ(code, 0u) << "a save failed (its message is above)";
+        EXPECT_EQ(code, 0u) << "a saver reported a failed save";
         CloseHandle(saver.hThread);
         CloseHandle(saver.hProcess);
     }
