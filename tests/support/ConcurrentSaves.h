@@ -7,7 +7,6 @@
 #include "narv/core/Exception.h"
 #include "narv/sys/AtomicWrite.h"
 
-#include <latch>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -37,18 +36,17 @@ inline bool isOneSave(const std::string& bytes) {
     return thread >= 0 && save >= 0 && bytes == saveText(who, thread, save);
 }
 
-// Starts the threads together, each saving its text to path the given
-// number of times (flushed, as the settings are saved); the messages of the
-// saves that failed.
+// Runs the threads at once, each saving its text to path the given number
+// of times (flushed, as the settings are saved); the messages of the saves
+// that failed. (No start gate: under MinGW a std::latch was seen to leave a
+// thread waiting for ever.)
 inline std::vector<std::string> saveAtOnce(const std::string& path, const std::string& who, int threads,
                                            int saves) {
     std::mutex guard;
     std::vector<std::string> failures;
-    std::latch start(threads);
     std::vector<std::thread> running;
     for (int thread = 0; thread < threads; ++thread) {
         running.emplace_back([&, thread] {
-            start.arrive_and_wait();
             for (int save = 0; save < saves; ++save) {
                 try {
                     narv::sys::writeFileAtomically(path, saveText(who, thread, save));
