@@ -199,6 +199,17 @@ private:
 
 class LinuxAtomicWriteTest : public testing::Test {
 protected:
+    // A save killed while held at its rename (held far longer than it takes
+    // to notice): its temporary is left beside the file.
+    void killASaveAtItsRename() {
+        HeldSave save(path, "killed\n", {holding(renames, 30)});
+        ASSERT_TRUE(save.started());
+        ASSERT_TRUE(save.reachesRename(tree.root(), support::namesIn(tree.root())))
+            << "no temporary was named";
+        save.kill();
+        save.finish();
+    }
+
     TempTree tree;
     std::string path = tree.path("Markdown.config");
 };
@@ -345,21 +356,24 @@ TEST_F(LinuxAtomicWriteTest, ANewFileGetsTheUsualPermissionsAndAReplacedOneKeeps
     ::umask(mask);
 }
 
-TEST_F(LinuxAtomicWriteTest, ASaveKilledBeforeItsRenameLeavesOnlyWhatTheNextSaveRemoves) {
-    if (const std::string why = whyNoTracing(); !why.empty()) {
-        GTEST_SKIP() << why;
+// Saves held at an exact point by strace, over a file that holds "old\n";
+// skipped where strace cannot do this.
+class HeldSaveTest : public LinuxAtomicWriteTest {
+protected:
+    void SetUp() override {
+        if (const std::string why = whyNoTracing(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        tree.file("Markdown.config", "old\n");
+        before = support::namesIn(tree.root());
     }
-    const support::Watchdog watchdog(60);
-    tree.file("Markdown.config", "old\n");
-    const auto before = support::namesIn(tree.root());
-    {
-        // Held far longer than it takes to notice: killed during the hold.
-        HeldSave save(path, "new\n", {holding(renames, 30)});
-        ASSERT_TRUE(save.started());
-        ASSERT_TRUE(save.reachesRename(tree.root(), before)) << "no temporary was named";
-        save.kill();
-        save.finish();
-    }
+
+    const support::Watchdog watchdog{60};
+    std::vector<std::string> before;
+};
+
+TEST_F(HeldSaveTest, ASaveKilledBeforeItsRenameLeavesOnlyWhatTheNextSaveRemoves) {
+    ASSERT_NO_FATAL_FAILURE(killASaveAtItsRename());
     EXPECT_EQ(TempTree::read(path), "old\n");
     EXPECT_TRUE(fs::is_regular_file(tree.path(".Markdown.config.pellora-save")));
 
@@ -368,20 +382,8 @@ TEST_F(LinuxAtomicWriteTest, ASaveKilledBeforeItsRenameLeavesOnlyWhatTheNextSave
     EXPECT_EQ(TempTree::read(path), "newer\n");
 }
 
-TEST_F(LinuxAtomicWriteTest, TwoSavesMeetingWhatAKilledSaveLeftBothSucceedAndTheLastOneStays) {
-    if (const std::string why = whyNoTracing(); !why.empty()) {
-        GTEST_SKIP() << why;
-    }
-    const support::Watchdog watchdog(60);
-    tree.file("Markdown.config", "old\n");
-    const auto before = support::namesIn(tree.root());
-    {
-        HeldSave killed(path, "killed\n", {holding(renames, 30)});
-        ASSERT_TRUE(killed.started());
-        ASSERT_TRUE(killed.reachesRename(tree.root(), before)) << "no temporary was named";
-        killed.kill();
-        killed.finish();
-    }
+TEST_F(HeldSaveTest, TwoSavesMeetingWhatAKilledSaveLeftBothSucceedAndTheLastOneStays) {
+    ASSERT_NO_FATAL_FAILURE(killASaveAtItsRename());
     // Held where each is in the other's way: the first while it clears the
     // leftover and at its rename, the second at its rename.
     HeldSave first(path, "first\n", {holding("unlink,unlinkat", 1), holding(renames, 3)});
@@ -397,13 +399,7 @@ TEST_F(LinuxAtomicWriteTest, TwoSavesMeetingWhatAKilledSaveLeftBothSucceedAndThe
     EXPECT_EQ(support::namesIn(tree.root()), before);
 }
 
-TEST_F(LinuxAtomicWriteTest, ASaveWaitsForAnotherSaveOfTheSameFileAndDoesNotTakeItsTemporary) {
-    if (const std::string why = whyNoTracing(); !why.empty()) {
-        GTEST_SKIP() << why;
-    }
-    const support::Watchdog watchdog(60);
-    tree.file("Markdown.config", "old\n");
-    const auto before = support::namesIn(tree.root());
+TEST_F(HeldSaveTest, ASaveWaitsForAnotherSaveOfTheSameFileAndDoesNotTakeItsTemporary) {
     HeldSave other(path, "other\n", {holding(renames, 1)});
     ASSERT_TRUE(other.started());
     ASSERT_TRUE(other.reachesRename(tree.root(), before)) << "the other save never named a temporary";
