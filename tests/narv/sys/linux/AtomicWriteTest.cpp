@@ -202,10 +202,10 @@ protected:
     // A save killed while held at its rename (held far longer than it takes
     // to notice): its temporary is left beside the file.
     void killASaveAtItsRename() {
+        const auto before = support::namesIn(tree.root());
         HeldSave save(path, "killed\n", {holding(renames, 30)});
         ASSERT_TRUE(save.started());
-        ASSERT_TRUE(save.reachesRename(tree.root(), support::namesIn(tree.root())))
-            << "no temporary was named";
+        ASSERT_TRUE(save.reachesRename(tree.root(), before)) << "no temporary was named";
         save.kill();
         save.finish();
     }
