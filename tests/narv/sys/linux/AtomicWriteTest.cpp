@@ -111,7 +111,11 @@ std::string holding(const std::string& calls, double seconds) {
 // or let go.
 class HeldSave {
 public:
-    HeldSave(const std::string& path, const std::string& text, const std::vector<std::string>& injections) {
+    HeldSave(const std::string& path, const std::string& text, const std::vector<std::string>& injections)
+        : temporary_(
+              (fs::path(path).parent_path() / ("." + fs::path(path).filename().string() + ".pellora-save"))
+                  .string()),
+          text_(text) {
         int out[2];
         if (::pipe(out) != 0) {
             return;
@@ -149,12 +153,13 @@ public:
 
     bool started() const { return tracer_ > 0 && saver_ > 0; }
 
-    // Waits until the folder has a name more than before: the save has named
-    // its temporary. False when the save ended first or the seconds passed.
-    bool reachesRename(const std::string& folder, const std::vector<std::string>& before) {
+    // Waits until the save's temporary holds its whole text: the save then
+    // holds it for itself and waits at its rename. False when the save
+    // ended first or the seconds passed.
+    bool reachesRename() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline && !ended()) {
-            if (support::namesIn(folder).size() > before.size()) {
+            if (TempTree::read(temporary_) == text_) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -192,6 +197,8 @@ public:
     }
 
 private:
+    std::string temporary_;
+    std::string text_;
     pid_t tracer_ = 0;
     pid_t saver_ = 0;
     int status_ = -1;
@@ -202,10 +209,9 @@ protected:
     // A save killed while held at its rename (held far longer than it takes
     // to notice): its temporary is left beside the file.
     void killASaveAtItsRename() {
-        const auto before = support::namesIn(tree.root());
         HeldSave save(path, "killed\n", {holding(renames, 30)});
         ASSERT_TRUE(save.started());
-        ASSERT_TRUE(save.reachesRename(tree.root(), before)) << "no temporary was named";
+        ASSERT_TRUE(save.reachesRename()) << "the save never reached its rename";
         save.kill();
         save.finish();
     }
@@ -375,7 +381,7 @@ protected:
 TEST_F(HeldSaveTest, ASaveKilledBeforeItsRenameLeavesOnlyWhatTheNextSaveRemoves) {
     ASSERT_NO_FATAL_FAILURE(killASaveAtItsRename());
     EXPECT_EQ(TempTree::read(path), "old\n");
-    EXPECT_TRUE(fs::is_regular_file(tree.path(".Markdown.config.pellora-save")));
+    EXPECT_EQ(TempTree::read(tree.path(".Markdown.config.pellora-save")), "killed\n");
 
     writeFileAtomically(path, "newer\n");
     EXPECT_EQ(support::namesIn(tree.root()), before);
@@ -402,7 +408,7 @@ TEST_F(HeldSaveTest, TwoSavesMeetingWhatAKilledSaveLeftBothSucceedAndTheLastOneS
 TEST_F(HeldSaveTest, ASaveWaitsForAnotherSaveOfTheSameFileAndDoesNotTakeItsTemporary) {
     HeldSave other(path, "other\n", {holding(renames, 1)});
     ASSERT_TRUE(other.started());
-    ASSERT_TRUE(other.reachesRename(tree.root(), before)) << "the other save never named a temporary";
+    ASSERT_TRUE(other.reachesRename()) << "the other save never reached its rename";
 
     writeFileAtomically(path, "this\n");
     EXPECT_EQ(other.finish(), 0) << "the other save failed";
