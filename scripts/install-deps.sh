@@ -10,6 +10,8 @@ packages=(
   libspdlog-dev libfmt-dev libcurl4-openssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool trayer xclip imagemagick
+  # The tests that kill a save at an exact point hold it there with strace.
+  strace
   g++-mingw-w64-x86-64-posix wine wine64
   clang-16 libclang-rt-16-dev
   # clang 16's sanitizers name the frames of a report with llvm-symbolizer-16;

@@ -1,13 +1,22 @@
 // Replacing a file's contents so that a failure never leaves it half
-// written: the bytes go to a new temporary file beside it, which is then
-// renamed over the file in one step. Where the platform has unnamed
-// temporary files (Linux), the temporary has no name until it is complete,
-// so a process killed while writing leaves nothing behind. The temporary's
-// name is always the same for a file, ".<name>.pellora-save" beside it: a
-// process killed before the rename leaves it, and the next save of the file
-// removes it. Only a plain file there that no running save holds is taken
-// for such a leftover (on Linux, one of the same user); anything else there
-// is never touched. A symbolic link stays a link: its target is written.
+// written: the bytes go to a temporary file beside it, which is then renamed
+// over the file in one step. The temporary's name is always the same for a
+// file, ".<name>.pellora-save" beside it (beside a link's target, for a
+// link), and a save holds it for itself alone from before it writes until
+// after the rename (Linux: an exclusive lock; Win32: a handle shared with
+// nobody). So saves of one file, from threads of one process or from
+// several processes, run one after the other, and the file ends holding the
+// bytes of the save that renamed last.
+//
+// A process killed during a save leaves the file whole (its old bytes, or
+// the new ones once the rename is done) and at most the temporary, possibly
+// half written, beside it. Nobody holds that one: the next save of the file
+// clears it away (Linux: removes it and makes its own; Win32: takes it over),
+// and it is gone once that save is done. Only a regular file of the user
+// (Win32: a plain file that is not read-only) at that name counts as a
+// save's: anything else there (a link, a folder, another user's file, one
+// the save may not open or remove) is never touched, and every save of the
+// file is refused naming it until it is moved away.
 #pragma once
 
 #include <string>
@@ -16,14 +25,16 @@
 namespace narv::sys {
 
 // Creates or replaces the file at path with exactly the bytes; a replaced
-// file's permissions are kept. With flushToDisk the bytes reach the disk
-// before the rename, so they also survive a crash. Raises
-// narv::core::IOException ("<path> :: <system message>") on failure; the
-// file then still holds what it held before, and no temporary is left. Only
-// a regular file is replaced: a folder, FIFO or device there (or at the end
-// of the link) is refused ("<path> :: is not a regular file"). A save of the
-// same file running in another process is waited for (up to 10 seconds);
-// something else in the temporary's place refuses the save, naming it
+// file's permissions are kept (Linux). With flushToDisk the bytes reach the
+// disk before the rename, so they also survive a crash. A symbolic link
+// stays a link: its target is written. Raises narv::core::IOException
+// ("<path> :: <system message>") on failure; the file then still holds what
+// it held before, and no temporary is left. Only a regular file is replaced:
+// a folder, FIFO or device there (or at the end of the link) is refused
+// ("<path> :: is not a regular file"; a folder: the system's message). A
+// save of the same file running meanwhile is waited for, up to 10 seconds
+// in all; a save still held after that, or something other than a save's
+// temporary in its place, refuses the save naming it
 // ("<temporary> :: <system message>").
 void writeFileAtomically(const std::string& path, std::string_view bytes, bool flushToDisk = true);
 

@@ -1,6 +1,7 @@
 #include "narv/sys/AtomicWrite.h"
 
 #include "narv/core/Exception.h"
+#include "support/ConcurrentSaves.h"
 #include "support/TempTree.h"
 
 #include <algorithm>
@@ -82,6 +83,15 @@ TEST_F(AtomicWriteTest, WhatAKilledSaveLeftIsRemovedByTheNextSaveOfTheFile) {
         writeFileAtomically(path, "a=1\n");
         EXPECT_EQ(support::TempTree::read(path), "a=1\n") << c.name;
         EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"}) << c.name;
+    }
+}
+
+TEST_F(AtomicWriteTest, ThreadsSavingOneFileAtOnceAllSucceedAndLeaveTheBytesOfOneSave) {
+    tree.file("Markdown.config", "old\n");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(support::saveAtOnce(path, "thread", 8, 100), std::vector<std::string>{});
+        EXPECT_TRUE(support::isOneSave(support::TempTree::read(path)));
+        EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"});
     }
 }
 

@@ -13,7 +13,11 @@ namespace narv::sys {
 
 namespace {
 
+using narv::text::convert::Utf16z;
 using win32::wide;
+
+// The longest a save waits for another save of the same file to finish.
+constexpr ULONGLONG longestWait = 10000;
 
 bool writeAll(HANDLE handle, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -65,81 +69,23 @@ std::string temporaryOf(const std::string& path) {
     return path.substr(0, name) + "." + path.substr(name) + ".pellora-save";
 }
 
-// What the temporary's name held when a save looked at it.
-enum class Leftover {
-    absent,  // nothing
-    removed, // what a killed save left
-    inUse,   // the temporary of a save still running
-    foreign, // something this program did not make: never touched
-};
-
-// A save holds its temporary open, shared with nobody, until it is renamed,
-// and the system refuses to delete it meanwhile: one that can be deleted was
-// left by a save that was killed. A save makes a plain file: a folder, a
-// link or a read-only file there was not made by one.
-Leftover clearLeftover(const narv::text::convert::Utf16z& temporary) {
-    const DWORD attributes = GetFileAttributesW(wide(temporary));
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return Leftover::absent;
-    }
-    constexpr DWORD notPlain =
-        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
-    if ((attributes & notPlain) != 0) {
-        return Leftover::foreign;
-    }
-    if (DeleteFileW(wide(temporary))) {
-        return Leftover::removed;
-    }
-    switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-        return Leftover::absent;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_ACCESS_DENIED: // already deleted, until its last holder closes it
-        return Leftover::inUse;
-    default:
-        return Leftover::foreign;
-    }
-}
-
-// The longest a save waits for another save of the same file to finish.
-constexpr DWORD longestWait = 10000;
-
-// Creates the temporary, first removing what a killed save left there and
-// waiting for a running save of the same file; raises when it cannot.
-HANDLE createTemporary(const std::string& path, const std::string& name,
-                       const narv::text::convert::Utf16z& temporary) {
-    const ULONGLONG deadline = GetTickCount64() + longestWait;
+// Opens the file itself (a link is not followed), waiting up to the
+// deadline while another handle holds it in a way that excludes this one.
+HANDLE openWaiting(const Utf16z& name, DWORD access, DWORD share, DWORD disposition, ULONGLONG deadline) {
     for (;;) {
-        // Shared with nobody: in use until closed, for other saves too.
-        HANDLE handle = CreateFileW(wide(temporary), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
+        HANDLE handle = CreateFileW(wide(name), access, share, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
+            GetTickCount64() > deadline) {
             return handle;
         }
-        const DWORD error = GetLastError();
-        switch (clearLeftover(temporary)) {
-        case Leftover::absent:
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-                throwFileError(path, error);
-            }
-            break; // gone meanwhile
-        case Leftover::removed:
-            break;
-        case Leftover::foreign:
-            throwFileError(name, ERROR_FILE_EXISTS);
-        case Leftover::inUse:
-            Sleep(2);
-            break;
-        }
-        if (GetTickCount64() > deadline) {
-            throwFileError(path, ERROR_SHARING_VIOLATION);
-        }
+        Sleep(1);
     }
 }
 
-// Renames the file through its own handle, which stays open: the temporary
-// is never without a holder, so no other save takes it for left over.
-bool renameOver(HANDLE handle, const narv::text::convert::Utf16z& target) {
+// Renames the file through its own handle, which stays open: no other save
+// opens the temporary before it has left that name.
+bool renameOver(HANDLE handle, const Utf16z& target) {
     const std::size_t bytes = target.size() * sizeof(char16_t);
     std::vector<char> buffer(offsetof(FILE_RENAME_INFO, FileName) + bytes + sizeof(char16_t), 0);
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -157,18 +103,42 @@ void writeFileAtomically(const std::string& given, std::string_view bytes, bool 
     const auto target = narv::text::convert::toUtf16z(path);
     const std::string name = temporaryOf(path);
     const auto temporary = narv::text::convert::toUtf16z(name);
-    // A kill from here on leaves the temporary, which the next save of the
-    // file removes.
-    HANDLE handle = createTemporary(path, name, temporary);
-    if (!writeAll(handle, bytes) || (flushToDisk && !FlushFileBuffers(handle)) ||
-        !renameOver(handle, target)) {
+    const ULONGLONG deadline = GetTickCount64() + longestWait;
+    // Shared with nobody until renamed, so no other save opens it meanwhile;
+    // one that nobody holds was left by a killed save, and is taken over.
+    HANDLE handle =
+        openWaiting(temporary, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, OPEN_ALWAYS, deadline);
+    if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        CloseHandle(handle);
-        DeleteFileW(wide(temporary));
-        throwFileError(path, error);
+        throwFileError(error == ERROR_PATH_NOT_FOUND ? path : name, error);
     }
-    if (flushToDisk) {
-        FlushFileBuffers(handle); // the new name, too
+    // Only a plain file can be a save's: a folder, a link or a read-only
+    // file there is refused, untouched.
+    constexpr DWORD notPlain =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & notPlain) != 0) {
+        CloseHandle(handle);
+        throwFileError(name, ERROR_FILE_EXISTS);
+    }
+    bool saved =
+        writeAll(handle, bytes) && SetEndOfFile(handle) && (!flushToDisk || FlushFileBuffers(handle));
+    if (saved) {
+        // A file some handle holds open cannot be replaced: the save renamed
+        // over it just before this one got the temporary lets it go at once.
+        HANDLE previous = openWaiting(target, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      OPEN_EXISTING, deadline);
+        if (previous != INVALID_HANDLE_VALUE) {
+            CloseHandle(previous);
+        }
+        saved = renameOver(handle, target);
+    }
+    if (!saved) {
+        const DWORD error = GetLastError();
+        FILE_DISPOSITION_INFO gone{TRUE};
+        SetFileInformationByHandle(handle, FileDispositionInfo, &gone, sizeof gone);
+        CloseHandle(handle);
+        throwFileError(path, error);
     }
     CloseHandle(handle);
 }

@@ -1,12 +1,14 @@
 #include "narv/sys/AtomicWrite.h"
 
 #include "narv/core/Exception.h"
+#include "support/ConcurrentSaves.h"
 #include "support/TempTree.h"
 #include "support/Watchdog.h"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,9 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// True once the process holds a file of the folder open with some bytes
-// in it: it is then in the middle of a write there.
-bool writesInto(pid_t process, const std::string& folder) {
+// True once the process holds the file open with some of its bytes but
+// fewer than the given: it is then in the middle of writing it.
+bool writesInto(pid_t process, const std::string& file, std::uintmax_t below) {
     const std::string fds = "/proc/" + std::to_string(process) + "/fd";
     DIR* dir = ::opendir(fds.c_str());
     if (dir == nullptr) {
@@ -39,8 +41,9 @@ bool writesInto(pid_t process, const std::string& folder) {
         char target[4096];
         const ssize_t size = ::readlink(link.c_str(), target, sizeof target);
         struct stat st {};
-        if (size > 0 && std::string(target, static_cast<std::size_t>(size)).rfind(folder + "/", 0) == 0 &&
-            ::stat(link.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (size > 0 && std::string(target, static_cast<std::size_t>(size)) == file &&
+            ::stat(link.c_str(), &st) == 0 && st.st_size > 0 &&
+            static_cast<std::uintmax_t>(st.st_size) < below) {
             writing = true;
             break;
         }
@@ -98,13 +101,21 @@ std::string whyNoTracing() {
     return {};
 }
 
-// A save run by the helper program under strace, which holds each of its
-// renames for the seconds given: the helper waits there with its temporary
-// complete and named, to be killed or let go. Without unnamed files, as on
-// a file system that has none, it writes into the named temporary at once.
+// strace's option that holds each of the calls for the seconds given.
+std::string holding(const std::string& calls, double seconds) {
+    return "inject=" + calls + ":delay_enter=" + std::to_string(static_cast<long>(seconds * 1e6));
+}
+
+// A save run by the helper program under strace, which holds the calls
+// named by the injections (holding()): the helper waits there, to be killed
+// or let go.
 class HeldSave {
 public:
-    HeldSave(const std::string& path, const std::string& text, int seconds, bool unnamed = true) {
+    HeldSave(const std::string& path, const std::string& text, const std::vector<std::string>& injections)
+        : temporary_(
+              (fs::path(path).parent_path() / ("." + fs::path(path).filename().string() + ".pellora-save"))
+                  .string()),
+          text_(text) {
         int out[2];
         if (::pipe(out) != 0) {
             return;
@@ -116,17 +127,9 @@ public:
             ::dup2(null, STDERR_FILENO);
             ::close(out[0]);
             ::close(out[1]);
-            const std::string hold = std::to_string(seconds * 1000000);
-            std::vector<std::string> command = {
-                "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + renames + ":delay_enter=" + hold};
-            if (!unnamed) {
-                // Only what touches the folder or the temporary is traced:
-                // the folder's first opening is the one for an unnamed file.
-                const fs::path folder = fs::path(path).parent_path();
-                const fs::path temporary =
-                    folder / ("." + fs::path(path).filename().string() + ".pellora-save");
-                command.insert(command.end(), {"-P", folder.string(), "-P", temporary.string(), "-e",
-                                               "inject=openat:error=EOPNOTSUPP:when=1"});
+            std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null"};
+            for (const auto& injection : injections) {
+                command.insert(command.end(), {"-e", injection});
             }
             command.insert(command.end(), {PELLORA_WRITE_FILE_ATOMICALLY, path, text});
             execute(std::move(command));
@@ -150,12 +153,13 @@ public:
 
     bool started() const { return tracer_ > 0 && saver_ > 0; }
 
-    // Waits until the folder has a name more than before: the save has named
-    // its temporary. False when the save ended first or the seconds passed.
-    bool reachesRename(const std::string& folder, const std::vector<std::string>& before) {
+    // Waits until the save's temporary holds its whole text: the save then
+    // holds it for itself and waits at its rename. False when the save
+    // ended first or the seconds passed.
+    bool reachesRename() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline && !ended()) {
-            if (support::namesIn(folder).size() > before.size()) {
+            if (TempTree::read(temporary_) == text_) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -183,7 +187,7 @@ public:
         return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
 
-private:
+    // True once the save has ended (its status then kept for finish()).
     bool ended() {
         if (tracer_ > 0 && ::waitpid(tracer_, &status_, WNOHANG) == tracer_) {
             tracer_ = 0;
@@ -192,6 +196,9 @@ private:
         return tracer_ == 0;
     }
 
+private:
+    std::string temporary_;
+    std::string text_;
     pid_t tracer_ = 0;
     pid_t saver_ = 0;
     int status_ = -1;
@@ -199,22 +206,35 @@ private:
 
 class LinuxAtomicWriteTest : public testing::Test {
 protected:
+    // A save killed while held at its rename (held far longer than it takes
+    // to notice): its temporary is left beside the file.
+    void killASaveAtItsRename() {
+        HeldSave save(path, "killed\n", {holding(renames, 30)});
+        ASSERT_TRUE(save.started());
+        ASSERT_TRUE(save.reachesRename()) << "the save never reached its rename";
+        save.kill();
+        save.finish();
+    }
+
     TempTree tree;
     std::string path = tree.path("Markdown.config");
 };
 
-TEST_F(LinuxAtomicWriteTest, AWriterKilledMidwayLeavesNoFileBehind) {
+TEST_F(LinuxAtomicWriteTest, AWriterKilledMidwayLeavesTheFileWholeAndItsTemporaryForTheNextSave) {
     // Large enough that the write takes a while, prepared before the fork so
     // that the child allocates next to nothing.
     const std::string bytes(64 << 20, 'x');
+    const std::string temporary = tree.path(".Markdown.config.pellora-save");
     const support::Watchdog watchdog(120);
     int killedMidway = 0;
     for (const bool replacing : {false, true}) {
-        if (replacing) {
-            tree.file("Markdown.config", "old\n");
-        }
-        const auto before = support::namesIn(tree.root());
         for (int round = 0; round < 5; ++round) {
+            fs::remove_all(tree.root());
+            fs::create_directories(tree.root());
+            if (replacing) {
+                tree.file("Markdown.config", "old\n");
+            }
+            const auto before = support::namesIn(tree.root());
             const pid_t child = ::fork();
             if (child == 0) {
                 // Replacing as a settings save does (flushed), creating as a batch.
@@ -225,37 +245,52 @@ TEST_F(LinuxAtomicWriteTest, AWriterKilledMidwayLeavesNoFileBehind) {
             bool midway = false;
             int status = 0;
             while (!midway && ::waitpid(child, &status, WNOHANG) == 0) {
-                midway = writesInto(child, tree.root());
+                midway = writesInto(child, temporary, bytes.size());
             }
-            if (midway) {
-                ::kill(child, SIGKILL);
-                ::waitpid(child, &status, 0);
-                ++killedMidway;
-                // A kill between the temporary's naming and its rename
-                // leaves it; the next save of the file removes it.
-                if (fs::exists(tree.path(".Markdown.config.pellora-save"))) {
-                    writeFileAtomically(path, replacing ? "old\n" : "", replacing);
-                    if (!replacing) {
-                        fs::remove(path);
-                    }
-                }
-                EXPECT_EQ(support::namesIn(tree.root()), before) << (replacing ? "replacing" : "creating");
-                if (replacing) {
-                    EXPECT_EQ(TempTree::read(path), "old\n");
-                }
-            }
-            // A child that finished first leaves the whole new file: the
-            // next round starts from the old state again.
             if (!midway) {
-                EXPECT_EQ(fs::file_size(path), bytes.size());
-                fs::remove(path);
-                if (replacing) {
-                    tree.file("Markdown.config", "old\n");
-                }
+                continue; // it finished first
             }
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            if (!fs::exists(temporary) && fs::file_size(path) == bytes.size()) {
+                continue; // it finished before the kill came
+            }
+            ++killedMidway;
+            const char* const what = replacing ? "replacing" : "creating";
+            auto expected = before;
+            expected.push_back(".Markdown.config.pellora-save");
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(support::namesIn(tree.root()), expected) << what;
+            if (replacing) {
+                EXPECT_EQ(TempTree::read(path), "old\n");
+            }
+            writeFileAtomically(path, "next\n", replacing);
+            EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"}) << what;
+            EXPECT_EQ(TempTree::read(path), "next\n") << what;
         }
     }
     EXPECT_GT(killedMidway, 0) << "no writer was caught in the middle of its write";
+}
+
+TEST_F(LinuxAtomicWriteTest, ProcessesSavingOneFileAtOnceAllSucceedAndLeaveTheBytesOfOneSave) {
+    const support::Watchdog watchdog(60);
+    tree.file("Markdown.config", "old\n");
+    for (int round = 0; round < 3; ++round) {
+        std::vector<pid_t> savers;
+        for (const char* who : {"first", "second"}) {
+            savers.push_back(::fork());
+            if (savers.back() == 0) {
+                execute({PELLORA_WRITE_FILE_ATOMICALLY, path, who, "4", "300"});
+            }
+        }
+        for (const pid_t saver : savers) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a saver reported a failed save";
+        }
+        EXPECT_TRUE(support::isOneSave(TempTree::read(path)));
+        EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"});
+    }
 }
 
 TEST_F(LinuxAtomicWriteTest, ALinkStaysALinkAndItsTargetGetsTheBytes) {
@@ -327,50 +362,53 @@ TEST_F(LinuxAtomicWriteTest, ANewFileGetsTheUsualPermissionsAndAReplacedOneKeeps
     ::umask(mask);
 }
 
-TEST_F(LinuxAtomicWriteTest, ASaveKilledBeforeItsRenameLeavesOnlyWhatTheNextSaveRemoves) {
-    if (const std::string why = whyNoTracing(); !why.empty()) {
-        GTEST_SKIP() << why;
-    }
-    struct Case {
-        const char* name;
-        bool unnamed;
-    };
-    const Case cases[] = {
-        {"a save through an unnamed file", true},
-        {"a save where the file system has no unnamed files", false},
-    };
-    const support::Watchdog watchdog(60);
-    for (const auto& c : cases) {
-        fs::remove_all(tree.root());
-        tree.file("Markdown.config", "old\n");
-        const auto before = support::namesIn(tree.root());
-        {
-            // Held far longer than it takes to notice: killed during the hold.
-            HeldSave save(path, "new\n", 30, c.unnamed);
-            ASSERT_TRUE(save.started()) << c.name;
-            ASSERT_TRUE(save.reachesRename(tree.root(), before)) << c.name << ": no temporary was named";
-            save.kill();
-            save.finish();
+// Saves held at an exact point by strace, over a file that holds "old\n";
+// skipped where strace cannot do this.
+class HeldSaveTest : public LinuxAtomicWriteTest {
+protected:
+    void SetUp() override {
+        if (const std::string why = whyNoTracing(); !why.empty()) {
+            GTEST_SKIP() << why;
         }
-        EXPECT_EQ(TempTree::read(path), "old\n") << c.name;
-        EXPECT_LE(support::namesIn(tree.root()).size(), before.size() + 1) << c.name;
-
-        writeFileAtomically(path, "newer\n");
-        EXPECT_EQ(support::namesIn(tree.root()), before) << c.name;
-        EXPECT_EQ(TempTree::read(path), "newer\n") << c.name;
+        tree.file("Markdown.config", "old\n");
+        before = support::namesIn(tree.root());
     }
+
+    const support::Watchdog watchdog{60};
+    std::vector<std::string> before;
+};
+
+TEST_F(HeldSaveTest, ASaveKilledBeforeItsRenameLeavesOnlyWhatTheNextSaveRemoves) {
+    ASSERT_NO_FATAL_FAILURE(killASaveAtItsRename());
+    EXPECT_EQ(TempTree::read(path), "old\n");
+    EXPECT_EQ(TempTree::read(tree.path(".Markdown.config.pellora-save")), "killed\n");
+
+    writeFileAtomically(path, "newer\n");
+    EXPECT_EQ(support::namesIn(tree.root()), before);
+    EXPECT_EQ(TempTree::read(path), "newer\n");
 }
 
-TEST_F(LinuxAtomicWriteTest, ASaveWaitsForAnotherSaveOfTheSameFileAndDoesNotTakeItsTemporary) {
-    if (const std::string why = whyNoTracing(); !why.empty()) {
-        GTEST_SKIP() << why;
+TEST_F(HeldSaveTest, TwoSavesMeetingWhatAKilledSaveLeftBothSucceedAndTheLastOneStays) {
+    ASSERT_NO_FATAL_FAILURE(killASaveAtItsRename());
+    // Held where each is in the other's way: the first while it clears the
+    // leftover and at its rename, the second at its rename.
+    HeldSave first(path, "first\n", {holding("unlink,unlinkat", 1), holding(renames, 3)});
+    HeldSave second(path, "second\n", {holding(renames, 2)});
+    ASSERT_TRUE(first.started() && second.started());
+    while (!first.ended() && !second.ended()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const support::Watchdog watchdog(60);
-    tree.file("Markdown.config", "old\n");
-    const auto before = support::namesIn(tree.root());
-    HeldSave other(path, "other\n", 1);
+    const std::string last = first.ended() ? "second\n" : "first\n";
+    EXPECT_EQ(first.finish(), 0) << "the first save failed";
+    EXPECT_EQ(second.finish(), 0) << "the second save failed";
+    EXPECT_EQ(TempTree::read(path), last);
+    EXPECT_EQ(support::namesIn(tree.root()), before);
+}
+
+TEST_F(HeldSaveTest, ASaveWaitsForAnotherSaveOfTheSameFileAndDoesNotTakeItsTemporary) {
+    HeldSave other(path, "other\n", {holding(renames, 1)});
     ASSERT_TRUE(other.started());
-    ASSERT_TRUE(other.reachesRename(tree.root(), before)) << "the other save never named a temporary";
+    ASSERT_TRUE(other.reachesRename()) << "the other save never reached its rename";
 
     writeFileAtomically(path, "this\n");
     EXPECT_EQ(other.finish(), 0) << "the other save failed";
@@ -384,6 +422,9 @@ TEST_F(LinuxAtomicWriteTest, WhatASaveDidNotMakeInThePlaceOfItsTemporaryIsNeverT
         void (*make)(const std::string& temporary, const TempTree& tree);
     };
     const Case cases[] = {
+        {"a link to nowhere",
+         [](const std::string& temporary, const TempTree&) { fs::create_symlink("nowhere", temporary); }},
+        {"a FIFO", [](const std::string& temporary, const TempTree&) { ::mkfifo(temporary.c_str(), 0600); }},
         {"a link to a file of the user's",
          [](const std::string& temporary, const TempTree& tree) {
              tree.file("notes", "the user's own notes");
@@ -411,7 +452,9 @@ TEST_F(LinuxAtomicWriteTest, WhatASaveDidNotMakeInThePlaceOfItsTemporaryIsNeverT
                   temporary + " :: File exists")
             << c.name;
         EXPECT_EQ(support::namesIn(tree.root()), before) << c.name;
-        EXPECT_EQ(TempTree::read(temporary), "the user's own notes") << c.name;
+        if (fs::is_regular_file(temporary)) {
+            EXPECT_EQ(TempTree::read(temporary), "the user's own notes") << c.name;
+        }
         EXPECT_EQ(TempTree::read(path), "old\n") << c.name;
     }
 }

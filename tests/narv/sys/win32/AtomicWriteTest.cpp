@@ -1,8 +1,10 @@
 #include "narv/sys/AtomicWrite.h"
 
+#include "support/ConcurrentSaves.h"
 #include "support/TempTree.h"
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,6 +12,15 @@
 using narv::sys::writeFileAtomically;
 
 namespace {
+
+// The helper program beside this test program: saves in a process of their
+// own (support/WriteFileAtomically.cpp).
+std::wstring helper() {
+    wchar_t self[MAX_PATH];
+    const DWORD size = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return (std::filesystem::path(std::wstring(self, size)).parent_path() / L"write_file_atomically.exe")
+        .wstring();
+}
 
 class Win32AtomicWriteTest : public testing::Test {
 protected:
@@ -47,6 +58,39 @@ TEST_F(Win32AtomicWriteTest, AReadOnlyFileInThePlaceOfTheTemporaryIsLeftAndTheSa
     EXPECT_EQ(support::TempTree::read(temporary), "the user's own notes");
     EXPECT_EQ(support::TempTree::read(path), "old\n");
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32AtomicWriteTest, ProcessesSavingOneFileAtOnceAllSucceedAndLeaveTheBytesOfOneSave) {
+    tree.file("Markdown.config", "old\n");
+    std::vector<PROCESS_INFORMATION> savers;
+    for (const wchar_t* who : {L"first", L"second"}) {
+        std::wstring command =
+            L"\"" + helper() + L"\" \"" + std::filesystem::path(path).wstring() + L"\" " + who + L" 3 300";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION saver{};
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &saver))
+            << GetLastError();
+        savers.push_back(saver);
+    }
+    // This process saves meanwhile too, so that the saves meet however
+    // slowly the others start.
+    EXPECT_EQ(support::saveAtOnce(path, "this", 3, 300), std::vector<std::string>{});
+    for (const auto& saver : savers) {
+        if (WaitForSingleObject(saver.hProcess, 50000) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "a saver did not finish";
+            TerminateProcess(saver.hProcess, 1); // nothing left running
+            WaitForSingleObject(saver.hProcess, INFINITE);
+        }
+        DWORD code = 1;
+        GetExitCodeProcess(saver.hProcess, &code);
+        EXPECT_EQ(code, 0u) << "a saver reported a failed save";
+        CloseHandle(saver.hThread);
+        CloseHandle(saver.hProcess);
+    }
+    EXPECT_TRUE(support::isOneSave(support::TempTree::read(path)));
+    EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"});
 }
 
 } // namespace
