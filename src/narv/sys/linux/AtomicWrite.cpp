@@ -156,18 +156,26 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, bool f
     }
     const std::string temporary = temporaryOf(target);
     Descriptor file(claim(temporary, path));
-    // A new file keeps the permissions it was made with (the usual ones).
-    if (replacing) {
-        ::fchmod(file.fd, replaced.st_mode & 07777);
-    }
     // Closing reports a failed write; the second descriptor keeps the lock
     // until the rename.
     const Descriptor lock(::fcntl(file.fd, F_DUPFD_CLOEXEC, 0));
-    if (lock.fd < 0 || !writeAll(file.fd, bytes) || (flushToDisk && ::fsync(file.fd) != 0) || !file.reset() ||
-        ::rename(temporary.c_str(), target.c_str()) != 0) {
+    const auto fail = [&] {
         const int error = errno;
         ::unlink(temporary.c_str());
         throwFileError(path, error);
+    };
+    if (lock.fd < 0 || !writeAll(file.fd, bytes)) {
+        fail();
+    }
+    // A new file keeps the permissions it was made with (the usual ones); a
+    // replaced file's are given once the bytes are written, so that a save
+    // killed while writing leaves a temporary the next save can open, even
+    // of a file its owner may not read.
+    if (replacing) {
+        ::fchmod(file.fd, replaced.st_mode & 07777);
+    }
+    if ((flushToDisk && ::fsync(file.fd) != 0) || !file.reset() || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        fail();
     }
     if (flushToDisk) {
         // Makes the new name itself survive a crash; the data is already safe.
