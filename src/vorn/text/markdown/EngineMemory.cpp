@@ -92,6 +92,21 @@ constexpr std::array<bool, 256> stops = [] {
     return stop;
 }();
 
+// The most the estimate can charge for one byte: its own cost, the one
+// kind it may start (a line, a marker, a heading, an HTML block or a
+// reference), an emphasis mark, and its line's cost as a heading twice (its
+// own '#', and the line before an underline). A text that fits at this
+// rate fits by its estimate too, and needs no pass.
+constexpr std::uint64_t mostPerByte = [] {
+    const auto most = [](const std::array<std::uint16_t, 256>& costs) {
+        return std::uint64_t{*std::max_element(costs.begin(), costs.end())};
+    };
+    return most(byteCosts) +
+           std::max({bytesPerLine, bytesPerNestedQuote, bytesPerNestedItem, bytesPerItem, bytesPerHeading,
+                     bytesPerHtmlBlock, bytesPerReference}) +
+           bytesPerMark + 2 * most(headingByteCosts);
+}();
+
 // The engine's white space (isspace) within a line.
 constexpr bool isBlank(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -295,8 +310,10 @@ std::uint64_t engineMemoryBudget() noexcept {
 
 std::optional<std::string> engineMemoryRefusal(std::string_view text) {
     const std::uint64_t budget = engineMemoryBudget();
-    // The platform that tells no limit refuses nothing.
-    if (budget == 0) {
+    // The platform that tells no limit refuses nothing; a text that fits
+    // even were every byte of it at the dearest rate is not weighed.
+    constexpr std::uint64_t fixedPart = fixedBytes + bytesPerLine;
+    if (budget == 0 || (budget >= fixedPart && text.size() <= (budget - fixedPart) / mostPerByte)) {
         return std::nullopt;
     }
     const std::uint64_t needed = engineMemoryFor(text);

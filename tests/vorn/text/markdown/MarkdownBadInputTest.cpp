@@ -7,6 +7,7 @@
 #include "vorn/text/markdown/Markdown.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using support::largeSize;
 using vorn::text::markdown::flagToc;
@@ -176,6 +177,40 @@ TEST(MarkdownMemory, TextsAreWeighedByWhatTheyHoldAgainstThreeQuartersOfTheLimit
     for (const auto& c : cases) {
         const support::ScopedMemoryLimit limit(c.limit);
         EXPECT_EQ(refusal(c.text), c.expected) << c.name;
+    }
+}
+
+// The limit whose budget (three quarters of it) is exactly the bytes.
+std::uint64_t limitForBudget(std::uint64_t budget) {
+    for (std::uint64_t limit = budget + budget / 3 - 4;; ++limit) {
+        if (limit - limit / 4 == budget) {
+            return limit;
+        }
+    }
+}
+
+TEST(MarkdownMemory, ATextIsRefusedExactlyWhenItsEstimateIsOverTheBudget) {
+    // Short texts of the dearest kinds per byte, against a budget at their
+    // estimate and one byte under it: a text is never let through unweighed
+    // when its estimate would refuse it.
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"list markers and emphasis marks in an underlined heading", "# " + repeat("* ", 2'000) + "\n=\n"},
+        {"emphasis marks in one paragraph", repeat("*a", 2'000)},
+        {"quotes nested one level a byte", repeat(">", 4'000)},
+        {"empty lines", repeat("\n", 4'000)},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t estimate = vorn::text::markdown::engineMemoryFor(c.text);
+        {
+            const support::ScopedMemoryLimit limit(limitForBudget(estimate));
+            EXPECT_EQ(vorn::text::markdown::engineMemoryRefusal(c.text), std::nullopt) << c.name;
+        }
+        const support::ScopedMemoryLimit limit(limitForBudget(estimate - 1));
+        EXPECT_NE(vorn::text::markdown::engineMemoryRefusal(c.text), std::nullopt) << c.name;
     }
 }
 
