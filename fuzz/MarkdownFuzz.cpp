@@ -1,5 +1,8 @@
 // The engine binding with any text up to a megabyte and any flag word: every
-// read works or raises the binding's error; nothing leaks or overruns.
+// read works or raises the binding's error; nothing leaks or overruns. The
+// memory estimate weighs the same text: below the program's budget the
+// binding skips it, so it is called here on its own.
+#include "vorn/text/markdown/EngineMemory.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <cstdint>
@@ -12,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Taken from the end, so that a seed file is a Markdown text as it stands.
     const std::uint16_t flags = input.ConsumeIntegral<std::uint16_t>();
     const std::string text = input.ConsumeRemainingBytesAsString();
+    // Every byte costs the engine something, whatever the text holds.
+    if (vorn::text::markdown::engineMemoryFor(text) < text.size()) {
+        std::abort();
+    }
     try {
         // On an engine thread, as the program converts: the default wait
         // never gives up, so the work may use this frame's state.
