@@ -146,7 +146,10 @@ int runProcess(int argc, char** argv) {
     }
 
     narv::sys::uninitializeCom();
-    config::closeSettingsModule();
+    // Settings that could not be saved are lost: not a success.
+    if (!config::closeSettingsModule() && exitCode == 0) {
+        exitCode = 1;
+    }
     if (vorn::text::markdown::runningEngineThreads() > 0) {
         // A conversion given up at exit is still running in the engine,
         // whose tables the static destructors free: end here, without them.

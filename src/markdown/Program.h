@@ -18,7 +18,7 @@ namespace markdown {
 // exception there is printed to standard output and gives 1 without any
 // module end), runs pelloraMain, prints an exception that escapes it
 // (giving 1), then ends the COM module and the settings module, which saves
-// the settings file.
+// the settings file (a failed save gives 1 as well).
 int runProcess(int argc, char** argv);
 
 // Runs the interface, then writes the shortcuts however it ended; 0. An

@@ -1,9 +1,11 @@
 #include "prefs/PreferenceStore.h"
 
+#include "narv/core/Exception.h"
 #include "narv/sys/AtomicWrite.h"
 #include "narv/sys/RegularFile.h"
 
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 namespace prefs {
@@ -11,6 +13,7 @@ namespace prefs {
 namespace {
 
 constexpr const char* blanks = " \t\r\n\f\v";
+constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 bool isBlank(char c) {
     return std::strchr(blanks, c) != nullptr && c != '\0';
@@ -112,13 +115,31 @@ constexpr std::size_t maxFileBytes = std::size_t{1} << 24;
 PreferenceStore::PreferenceStore(std::string fileName) : fileName_(std::move(fileName)) {}
 
 void PreferenceStore::load() {
-    for (auto& [key, value] : parse(narv::sys::readRegularFile(fileName_, maxFileBytes))) {
+    std::string text;
+    try {
+        text = narv::sys::readRegularFile(fileName_, maxFileBytes);
+    } catch (...) {
+        // Only a file that is not there (the first run) may be created by a
+        // save; whatever else stands there holds the user's settings.
+        std::error_code unknown;
+        keepFile_ =
+            std::filesystem::status(std::u8string(fileName_.begin(), fileName_.end()), unknown).type() !=
+            std::filesystem::file_type::not_found;
+        throw;
+    }
+    keepFile_ = false;
+    for (auto& [key, value] : parse(text)) {
         values_[key] = std::move(value);
     }
     dirty_ = false;
 }
 
 void PreferenceStore::save() {
+    if (keepFile_) {
+        throw narv::core::IOException(fileName_ +
+                                      " :: could not be read at start, so it is kept as it was; the settings "
+                                      "of this run are not saved");
+    }
     narv::sys::writeFileAtomically(fileName_, serialize(values_));
     dirty_ = false;
 }
@@ -189,6 +210,11 @@ void PreferenceStore::setToDefault(const std::string& key) {
 std::map<std::string, std::string> PreferenceStore::parse(const std::string& text) {
     std::map<std::string, std::string> values;
     std::string_view rest(text);
+    // Some editors begin a UTF-8 file with a byte-order mark; it is no part
+    // of the first key.
+    if (rest.starts_with(utf8ByteOrderMark)) {
+        rest.remove_prefix(utf8ByteOrderMark.size());
+    }
     std::size_t lineNumber = 0;
     while (!rest.empty()) {
         // One logical line: physical lines joined while they end in an

@@ -20,10 +20,16 @@ public:
 
     // Reads the file into the store (entries of the file are added to what
     // the store holds). Raises narv::core::IOException ("<path> :: <reason>")
-    // when the file cannot be read. Malformed lines are skipped.
+    // when the file cannot be read. Malformed lines are skipped, and so is a
+    // UTF-8 byte-order mark at its start. A file that exists but could not
+    // be read (permissions, a lock, an I/O error, not a regular file, too
+    // large) is the user's: save() then leaves it alone.
     void load();
-    // Writes every set value, creating or truncating the file. Raises
-    // narv::core::IOException on failure. Clears needsSaving() on success.
+    // Writes every set value into a new file beside the settings file and
+    // renames it over that, so a failed save leaves the old file whole (the
+    // file's permissions are kept). Raises narv::core::IOException on
+    // failure, and without writing anything when the last load() could not
+    // read a file that exists. Clears needsSaving() on success.
     void save();
 
     bool contains(const std::string& key) const; // set or with a default
@@ -55,6 +61,7 @@ private:
     std::map<std::string, std::string> values_;
     std::map<std::string, std::string> defaults_;
     bool dirty_ = false;
+    bool keepFile_ = false; // the last load could not read a file that exists
 };
 
 } // namespace prefs

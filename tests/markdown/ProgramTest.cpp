@@ -20,10 +20,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <linux/input.h>
 #include <memory>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -170,6 +173,116 @@ TEST_F(ProgramTest, FailedModuleStartEndsTheProcessWithoutAnyModuleEnd) {
     EXPECT_NE(outcome.output.find("log.txt"), std::string::npos) << outcome.output;
     EXPECT_FALSE(fs::exists(dataFile("Markdown.config"))) << "not saved";
     EXPECT_FALSE(fs::exists(programFile("Pellora_Home.url"))) << "main never ran";
+}
+
+// Runs the program as a user whom permissions bind: the tests' own user, or
+// under root (who may read and write anything) "nobody", who is then given
+// the whole folder of the test. Empty, with the reason, when neither can be.
+struct OrdinaryUser {
+    std::function<void()> inChild; // switches the child's user; none when already ordinary
+    std::string unavailable;       // why no such user can run the program
+};
+
+OrdinaryUser ordinaryUser(const std::string& folder) {
+    if (::geteuid() != 0) {
+        return {};
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        return {nullptr, "root runs the tests and there is no user \"nobody\" to run the program as"};
+    }
+    for (fs::path up = fs::path(folder).parent_path(); !up.empty() && up != up.root_path();
+         up = up.parent_path()) {
+        struct stat st {};
+        if (::stat(up.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+            return {nullptr, "\"nobody\" cannot reach the test's folder through " + up.string()};
+        }
+    }
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    ::lchown(folder.c_str(), uid, gid);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        ::lchown(entry.path().c_str(), uid, gid);
+    }
+    return {[uid, gid] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+                    ::_exit(99);
+                }
+            },
+            ""};
+}
+
+TEST_F(ProgramTest, ASettingsFileThatCannotBeSavedAtTheEndIsLoggedAndGivesExitCodeOne) {
+    struct Case {
+        const char* name;
+        bool asOrdinaryUser;           // the row needs permissions that bind
+        std::function<void()> layOut;  // after the settings file is written
+        std::function<void()> inChild; // besides the user switch
+        std::function<void()> restore; // lets the test read the settings file again
+    };
+    const std::string settingsFolder = fs::path(dataFile("Markdown.config")).parent_path();
+    const Case cases[] = {
+        {"a settings file its user may not read", true,
+         [&] { fs::permissions(dataFile("Markdown.config"), fs::perms::none); }, nullptr,
+         [&] {
+             fs::permissions(dataFile("Markdown.config"), fs::perms::owner_read | fs::perms::owner_write);
+         }},
+        {"a data folder its user may not write", true,
+         [&] {
+             std::ofstream(dataFile("log.txt"));
+             fs::permissions(settingsFolder, fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         nullptr, [&] { fs::permissions(settingsFolder, fs::perms::owner_all); }},
+        {"a disk without room for the settings", false,
+         [&] {
+             // The shortcuts exist already: only the settings are written.
+             std::ofstream(programFile("Pellora_Home.url"));
+             std::ofstream(programFile("How_to_Pellora.url"));
+         },
+         [] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit small{1024, 1024};
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         nullptr},
+    };
+    // Read at the start; more than the disk has room for in the last row.
+    const std::string settings = "sourceDirectory=/" + std::string(2000, 's') + "\nmkdToc=false\n";
+    for (const auto& c : cases) {
+        fs::remove_all(dataHome().toStdString());
+        fs::remove(programFile("Pellora_Home.url"));
+        fs::remove(programFile("How_to_Pellora.url"));
+        writeSettings(settings);
+        c.layOut();
+        OrdinaryUser user;
+        if (c.asOrdinaryUser) {
+            user = ordinaryUser(root.path().toStdString());
+            if (!user.unavailable.empty()) {
+                std::cout << "[ SKIPPED  ] " << c.name << ": " << user.unavailable << std::endl;
+                c.restore();
+                continue;
+            }
+        }
+        const Outcome outcome = run({"one", "two"}, 60000, [&c, &user] {
+            if (c.inChild) {
+                c.inChild();
+            }
+            if (user.inChild) {
+                user.inChild();
+            }
+        });
+        if (c.restore) {
+            c.restore();
+        }
+        ASSERT_TRUE(outcome.finished) << c.name;
+        EXPECT_EQ(outcome.exitCode, 1) << c.name;
+        const std::string line = "config. save catch " + dataFile("Markdown.config") + " :: ";
+        EXPECT_NE(outcome.output.find(line), std::string::npos) << c.name << ": " << outcome.output;
+        EXPECT_NE(read(dataFile("log.txt")).value_or("").find(" Error  markdown - " + line),
+                  std::string::npos)
+            << c.name;
+        EXPECT_EQ(read(dataFile("Markdown.config")), settings) << c.name;
+    }
 }
 
 // An X display number where no server listens.

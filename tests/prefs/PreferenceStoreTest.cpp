@@ -6,6 +6,7 @@
 #include "support/Watchdog.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -118,7 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
             "AnEscapedBlankAtTheEndIsKeptAndContinuesNothing", "a=x\\ \nb=y\n", {{"a", "x "}, {"b", "y"}}},
         ParseCase{"AnEscapedTabSurvivesTheTrimming", "a=\\tx\n", {{"a", "\tx"}}},
         ParseCase{"TheLastOfTwoEqualKeysWins", "a=1\na=2\n", {{"a", "2"}}},
-        ParseCase{"AnEmptyTextGivesNoEntries", "", {}}),
+        ParseCase{"AnEmptyTextGivesNoEntries", "", {}},
+        ParseCase{"AByteOrderMarkAtTheStartIsNoPartOfTheFirstKey",
+                  "\xEF\xBB\xBF"
+                  "destinationDirectory=/out\nb=2\n",
+                  {{"destinationDirectory", "/out"}, {"b", "2"}}},
+        ParseCase{"AByteOrderMarkAnywhereElseIsText",
+                  "a=\xEF\xBB\xBF\n\xEF\xBB\xBF"
+                  "b=2\n",
+                  {{"a", "\xEF\xBB\xBF"},
+                   {"\xEF\xBB\xBF"
+                    "b",
+                    "2"}}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 class PreferenceStoreFileTest : public testing::Test {
@@ -245,6 +257,66 @@ TEST_F(PreferenceStoreFileTest, AFileThatCannotBeReadRaisesAndLeavesTheStoreAsIt
     store.setValue("a", std::string("kept"));
     EXPECT_THROW(store.load(), narv::core::IOException);
     EXPECT_EQ(store.getString("a"), "kept");
+}
+
+TEST_F(PreferenceStoreFileTest, AMissingFileIsCreatedByTheNextSave) {
+    PreferenceStore store(path);
+    EXPECT_THROW(store.load(), narv::core::IOException);
+    store.setValue("a", std::string("1"));
+    store.save();
+    EXPECT_EQ(support::TempTree::read(path), "a=1\n");
+}
+
+TEST_F(PreferenceStoreFileTest, AFileThatExistsButCouldNotBeReadIsNeverWrittenOver) {
+    struct Case {
+        const char* name;
+        std::function<void()> layOut;
+    };
+    const Case cases[] = {
+        {"a folder in its place", [&] { tree.folder("Markdown.config"); }},
+        {"a FIFO in its place", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a file larger than any settings file",
+         [&] { std::filesystem::resize_file(tree.file("Markdown.config", "a=mine\n"), (1 << 24) + 1); }},
+    };
+    const support::Watchdog watchdog(60);
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(path);
+        c.layOut();
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0) << c.name;
+        PreferenceStore store(path);
+        EXPECT_THROW(store.load(), narv::core::IOException) << c.name;
+        store.setValue("a", std::string("session"));
+        try {
+            store.save();
+            ADD_FAILURE() << c.name << ": saved";
+        } catch (const narv::core::IOException& e) {
+            EXPECT_EQ(e.message(),
+                      path + " :: could not be read at start, so it is kept as it was; the settings "
+                             "of this run are not saved")
+                << c.name;
+        }
+        EXPECT_TRUE(store.needsSaving()) << c.name;
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0) << c.name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+        EXPECT_EQ(after.st_size, before.st_size) << c.name;
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.root()), {}), 1) << c.name;
+    }
+}
+
+TEST_F(PreferenceStoreFileTest, AFileReadOnALaterLoadIsSavedAgain) {
+    tree.folder("Markdown.config");
+    PreferenceStore store(path);
+    EXPECT_THROW(store.load(), narv::core::IOException);
+    std::filesystem::remove(path);
+    tree.file("Markdown.config", "a=1\n");
+    store.load();
+    store.setValue("b", std::string("2"));
+    store.save();
+    EXPECT_EQ(support::TempTree::read(path), "a=1\nb=2\n");
 }
 
 TEST_F(PreferenceStoreFileTest, ASettingsFileThatIsNoRegularFileIsRefusedWithoutWaiting) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <spdlog/logger.h>
 
 namespace markdown::config {
 
@@ -64,11 +65,16 @@ void Config::load() {
     setDefaults();
 }
 
-void Config::save() {
+bool Config::save() {
     try {
         store_.save();
+        return true;
     } catch (...) {
-        tell("save", messageOf(std::current_exception()));
+        const std::string message = messageOf(std::current_exception());
+        tell("save", message);
+        // The values of this run are lost: the log keeps that too.
+        logger().error(std::string("config. save catch ") + message);
+        return false;
     }
 }
 

@@ -43,8 +43,9 @@ public:
     // Loads the settings file ("config. load catch ..." on standard output
     // when that fails), then registers the defaults either way.
     void load();
-    // Saves the settings file ("config. save catch ..." on failure).
-    void save();
+    // Saves the settings file; on failure "config. save catch ..." goes to
+    // standard output and, as an error, to the log, and the result is false.
+    bool save();
     void setDefaults();
 
     std::string defaultSourceDirectory() const;
@@ -98,9 +99,10 @@ std::string dataFolder();
 std::string configPath();
 std::string logPath();
 
-// Module start and end; run by the program's start-up and exit only.
+// Module start and end; run by the program's start-up and exit only. The
+// end saves the settings file and gives false when that failed.
 void initSettingsModule();
-void closeSettingsModule();
+bool closeSettingsModule();
 
 // Product texts, unscrambled at every call.
 std::string productName();

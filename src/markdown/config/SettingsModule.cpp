@@ -76,15 +76,14 @@ void initSettingsModule() {
     log.sinks().push_back(logAppender);
 }
 
-void closeSettingsModule() {
-    if (theConfig) {
-        theConfig->save();
-    }
+bool closeSettingsModule() {
+    const bool saved = !theConfig || theConfig->save();
     if (logAppender) {
         logAppender->close();
         logger().sinks().clear();
         logAppender.reset();
     }
+    return saved;
 }
 
 } // namespace markdown::config

@@ -2,6 +2,7 @@
 
 #include "markdown/config/Config.h"
 #include "markdown/convert/Convert.h"
+#include "markdown/convert/OutputTooLarge.h"
 #include "narv/core/Exception.h"
 #include "narv/sys/AtomicWrite.h"
 #include "narv/sys/DirectoryListing.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -60,9 +62,12 @@ void Batch::convertAll() {
     // No template file: every document is its own template.
     const std::string templateFile = settings.templateFile();
     std::error_code unknown;
-    const std::string templateText = !templateFile.empty() && std::filesystem::exists(templateFile, unknown)
-                                         ? narv::sys::readRegularFile(templateFile, maxTextBytes)
-                                         : "";
+    const bool hasTemplate = !templateFile.empty() && std::filesystem::exists(templateFile, unknown);
+    const std::string templateText =
+        hasTemplate ? narv::sys::readRegularFile(templateFile, maxTextBytes) : "";
+    // The template, however a path leads to it: no output may take its
+    // place, or the next batch would wrap its documents in this one's.
+    const auto templateIdentity = hasTemplate ? narv::sys::identityOf(templateFile) : std::nullopt;
 
     // What the sources are, however a path leads to them: no output may
     // take the place of one.
@@ -87,7 +92,12 @@ void Batch::convertAll() {
         if (const auto refusal = vorn::text::markdown::engineMemoryRefusal(text)) {
             throw IOException(file.toString() + " :: " + *refusal);
         }
-        convertDocument(text, templateText, html);
+        try {
+            convertDocument(text, templateText, html);
+        } catch (const OutputTooLarge& refusal) {
+            // Refused by its path, as a text too large is.
+            throw IOException(file.toString() + " :: " + refusal.message());
+        }
         const std::string destination = settings.destinationDirectory();
         if (destination.empty()) {
             throw IOException("Destination Directory is required but not discoreved");
@@ -96,6 +106,9 @@ void Batch::convertAll() {
         const auto existing = narv::sys::identityOf(output);
         if (output == file.toString() || (existing && sources.count(*existing) != 0)) {
             throw IOException(output + " :: is a source file of this batch; it is not overwritten");
+        }
+        if (existing && existing == templateIdentity) {
+            throw IOException(output + " :: is the template of this batch; it is not overwritten");
         }
         // Two sources of one name: the second would silently replace the
         // first one's output.

@@ -23,15 +23,18 @@ public:
     // is reported as an error. Each output is reported as "Saved to " and its
     // path. The first failure ends the batch as an exception; outputs written
     // before it remain. An output that would replace a source file of the
-    // batch, or an output this batch wrote from another source, is refused
-    // as such a failure. Sources and the template are read only when they
+    // batch, its template, or an output this batch wrote from another
+    // source (whatever path leads to them) is refused as such a failure,
+    // before anything is written over it. Sources and the template are read only when they
     // are regular files no larger than the engine accepts. An output
     // replaces its old file in one step, so a failed write leaves the old
     // one as it was.
     virtual void convertAll();
 
     // convertAll; a failure is reported as an error,
-    // "onConvert catch Exception " and its message. True when none occurred.
+    // "onConvert catch Exception " and its message. False only after such a
+    // failure: a batch that found nothing ("Fond Nothing in ", reported as
+    // an error too) gives true.
     bool run();
 
     // The source file's name without its extension, then ".html". The

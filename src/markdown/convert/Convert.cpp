@@ -2,8 +2,12 @@
 
 #include "markdown/config/Config.h"
 #include "markdown/convert/GuardedSubstitution.h"
+#include "markdown/convert/OutputTooLarge.h"
+#include "vorn/text/markdown/EngineMemory.h"
 #include "vorn/text/markdown/Markdown.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -34,6 +38,62 @@ std::string convertDocument(const std::string& text, const std::string& template
 
 namespace {
 
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isHexDigit(char c) {
+    return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Whether the '&' at text[at] starts a character reference: "&name;",
+// "&#digits;" or "&#x" and hexadecimal digits, then ';'.
+bool startsEntity(std::string_view text, std::size_t at) {
+    std::size_t i = at + 1;
+    std::size_t first = i;
+    if (i < text.size() && text[i] == '#') {
+        const bool hex = ++i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        i += hex ? 1 : 0;
+        first = i;
+        while (i < text.size() && (hex ? isHexDigit(text[i]) : isAsciiDigit(text[i]))) {
+            ++i;
+        }
+    } else if (i < text.size() && isAsciiLetter(text[i])) {
+        while (i < text.size() && (isAsciiLetter(text[i]) || isAsciiDigit(text[i]))) {
+            ++i;
+        }
+    }
+    return i > first && i < text.size() && text[i] == ';';
+}
+
+// A header line as HTML text: '<', '>', '"' and every '&' that starts no
+// character reference escaped; references already written stay as they are.
+std::string escapedHeaderLine(std::string_view line) {
+    std::string escaped;
+    escaped.reserve(line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        switch (line[i]) {
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '&':
+            escaped += startsEntity(line, i) ? "&" : "&amp;";
+            break;
+        default:
+            escaped += line[i];
+        }
+    }
+    return escaped;
+}
+
 // One conversion as the engine's thread does it. It owns what it reads: a
 // conversion given up when the program ends runs on after its caller.
 struct Conversion {
@@ -41,7 +101,9 @@ struct Conversion {
     std::string templateText;
     std::uint32_t flags = 0;
     bool headerMacros = false; // "%%title", "%%date" and "%%author"
+    bool escapeHeader = false; // HTML is off: the header lines go in as text
     bool tocWanted = false;
+    std::uint64_t memoryBudget = 0; // for the output; 0: no limit known
     std::string generator;
     std::string output;
 
@@ -51,15 +113,31 @@ struct Conversion {
         // and of the template, and the output is built once, at the end.
         vorn::text::markdown::Markdown engine(text, flags);
         const std::string_view body = engine.bodyView().value_or(std::string_view());
-        const std::string_view title = engine.title().value_or(std::string_view());
-        const std::string_view date = engine.date().value_or(std::string_view());
-        const std::string_view author = engine.author().value_or(std::string_view());
+        std::string_view title = engine.title().value_or(std::string_view());
+        std::string_view date = engine.date().value_or(std::string_view());
+        std::string_view author = engine.author().value_or(std::string_view());
+        std::string escapedTitle;
+        std::string escapedDate;
+        std::string escapedAuthor;
+        if (headerMacros && escapeHeader) {
+            title = escapedTitle = escapedHeaderLine(title);
+            date = escapedDate = escapedHeaderLine(date);
+            author = escapedAuthor = escapedHeaderLine(author);
+        }
 
+        // Every pass's output, and the list of its pieces, stays within the
+        // budget: a long value inserted many times is refused before the
+        // output is built (each pass also searches no more than that).
+        const std::uint64_t limit =
+            memoryBudget != 0 ? memoryBudget : std::numeric_limits<std::uint64_t>::max();
         std::vector<std::string_view> pieces{templateText.empty() ? body : std::string_view(templateText)};
         std::vector<std::string_view> passed;
         const auto substitute = [&](std::string_view macro, std::string_view replacement) {
             const GuardedSubstitution walk({}, replacement, macro, noGuard, noGuard, backquote, backquote);
-            walk.substituteInPieces(pieces, passed);
+            if (!walk.substituteInPieces(pieces, passed, limit)) {
+                throw OutputTooLarge("the output would need more than the " + std::to_string(limit >> 20) +
+                                     " MB of memory this program can be given");
+            }
             pieces.swap(passed);
         };
         substitute(bodyMacro, body);
@@ -106,6 +184,8 @@ void convertDocument(std::string_view text, std::string_view templateText, std::
         }
     }
     conversion->headerMacros = !settings.mkdNoheader();
+    conversion->escapeHeader = settings.mkdNohtml();
+    conversion->memoryBudget = vorn::text::markdown::engineMemoryBudget();
     conversion->generator = config::generatorText();
     conversion->text.assign(text);
     conversion->templateText.assign(templateText);

@@ -15,12 +15,17 @@ inline constexpr std::string_view authorMacro = "%%author";
 inline constexpr std::string_view tocMacro = "%%toc";
 inline constexpr std::string_view generatorMacro = "%%generator";
 
-// An occurrence written between backquotes is left alone.
+// An occurrence with a backquote directly before it, or directly after it,
+// is left alone: one side is enough.
 inline constexpr int backquote = '`';
 
 // Converts the text with the engine switches of the settings and fills the
 // template's macros; an empty template makes the body its own template.
-// Raises what the engine binding raises (MarkdownException).
+// With "no HTML" on (mkdNohtml), the title, date and author go in as text:
+// '<', '>', '"' and an '&' that starts no character reference escaped.
+// Raises what the engine binding raises (MarkdownException), and
+// OutputTooLarge, before the output is built, when filling the template
+// would need more memory than the program can be given.
 std::string convertDocument(const std::string& text, const std::string& templateText);
 // The same into output, whose memory is reused: a batch converts all its
 // documents into one buffer.

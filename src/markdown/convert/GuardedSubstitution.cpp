@@ -119,25 +119,51 @@ std::optional<Place> occurrenceEnd(const Pieces& pieces, Place at, std::string_v
     return at;
 }
 
-// Appends the text between two places.
-void appendBetween(const Pieces& pieces, Place from, Place to, Pieces& into) {
-    for (; from.piece < to.piece; ++from.piece, from.offset = 0) {
-        if (from.offset < pieces[from.piece].size()) {
-            into.push_back(pieces[from.piece].substr(from.offset));
+// The pieces of a walk's output and what they cost: their bytes, and the
+// list's own memory.
+class WalkOutput {
+public:
+    WalkOutput(Pieces& into, std::uint64_t limit) : into_(into), limit_(limit) { into_.clear(); }
+
+    // Adds the piece unless it is empty (an empty value adds nothing, however
+    // often it is inserted); false, and nothing added, once the cost would
+    // pass the limit.
+    bool add(std::string_view piece) {
+        if (piece.empty()) {
+            return true;
         }
+        const std::uint64_t cost = piece.size() + sizeof(std::string_view);
+        if (cost > limit_ - cost_) {
+            return false;
+        }
+        cost_ += cost;
+        into_.push_back(piece);
+        return true;
     }
-    if (from.offset < to.offset) {
-        into.push_back(pieces[to.piece].substr(from.offset, to.offset - from.offset));
+
+    // Adds the text between two places.
+    bool addBetween(const Pieces& pieces, Place from, Place to) {
+        for (; from.piece < to.piece; ++from.piece, from.offset = 0) {
+            if (from.offset < pieces[from.piece].size() && !add(pieces[from.piece].substr(from.offset))) {
+                return false;
+            }
+        }
+        return from.offset >= to.offset || add(pieces[to.piece].substr(from.offset, to.offset - from.offset));
     }
-}
+
+private:
+    Pieces& into_;
+    const std::uint64_t limit_;
+    std::uint64_t cost_ = 0;
+};
 
 } // namespace
 
-void GuardedSubstitution::substituteInPieces(const Pieces& source, Pieces& into) const {
-    into.clear();
+bool GuardedSubstitution::substituteInPieces(const Pieces& source, Pieces& into, std::uint64_t limit) const {
+    WalkOutput output(into, limit);
     if (macro_.empty() || source.empty()) {
-        into = source;
-        return;
+        return std::all_of(source.begin(), source.end(),
+                           [&](std::string_view piece) { return output.add(piece); });
     }
     Place written{0, 0}; // the start of what is not yet in into
     Place at{0, 0};      // where the search goes on
@@ -167,13 +193,14 @@ void GuardedSubstitution::substituteInPieces(const Pieces& source, Pieces& into)
             continue;
         }
         if (acceptsNeighbours(byteBefore(source, *start), byteAt(source, *end))) {
-            appendBetween(source, written, *start, into);
-            into.push_back(replacement_);
+            if (!output.addBetween(source, written, *start) || !output.add(replacement_)) {
+                return false;
+            }
             written = *end;
         }
         at = *end;
     }
-    appendBetween(source, written, Place{source.size() - 1, source.back().size()}, into);
+    return output.addBetween(source, written, Place{source.size() - 1, source.back().size()});
 }
 
 } // namespace markdown::convert

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -28,11 +29,15 @@ public:
     // The same walk over the text that the pieces of source make one after
     // the other (the source given to the constructor is not read): into is
     // cleared, then given the pieces of the output, views of source's
-    // pieces and of the replacement; nothing is copied. Occurrences and
-    // their neighbours are found across the pieces' borders, so the output
-    // holds exactly the bytes of the walk over the text made whole.
-    void substituteInPieces(const std::vector<std::string_view>& source,
-                            std::vector<std::string_view>& into) const;
+    // pieces and of the replacement; nothing is copied, and no piece is
+    // empty. Occurrences and their neighbours are found across the pieces'
+    // borders, so the output holds exactly the bytes of the walk over the
+    // text made whole. The output's bytes and its list of pieces
+    // (sizeof(std::string_view) each) may cost at most limit: the walk stops
+    // where they would pass it and gives false, into then holding only a
+    // beginning of the output. True otherwise.
+    bool substituteInPieces(const std::vector<std::string_view>& source, std::vector<std::string_view>& into,
+                            std::uint64_t limit = std::numeric_limits<std::uint64_t>::max()) const;
 
 private:
     // Whether the guards let the occurrence at pos be replaced.

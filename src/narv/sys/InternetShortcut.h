@@ -17,8 +17,9 @@ public:
 
     static std::unique_ptr<InternetShortcut> create(std::string url);
 
-    // The file's text: ten "Key=value" lines under their two sections,
-    // separated by CR LF, with no line end after the last. Values go in as
+    // The file's text: two section headers and eight "Key=value" lines
+    // under them, ten lines separated by CR LF, with no line end after the
+    // last. Values go in as
     // they are held. Raises narv::core::IllegalArgumentException when a value
     // holds a CR or LF, which would add lines of its own to the file.
     std::string shortcutText() const;

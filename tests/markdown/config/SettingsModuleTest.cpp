@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <regex>
 #include <spdlog/logger.h>
+#include <sys/stat.h>
 
 namespace config = markdown::config;
 namespace fs = std::filesystem;
@@ -55,7 +57,7 @@ protected:
     std::string stop() {
         started = false;
         testing::internal::CaptureStdout();
-        config::closeSettingsModule();
+        saved = config::closeSettingsModule();
         return testing::internal::GetCapturedStdout();
     }
 
@@ -71,6 +73,7 @@ protected:
     support::TempTree home;
     std::optional<std::string> previousHome;
     bool started = false;
+    bool saved = false; // what the last module end gave
 };
 
 TEST_F(SettingsModuleTest, ThePathsLieInTheMakersFolderUnderTheDataFolder) {
@@ -98,6 +101,7 @@ TEST_F(SettingsModuleTest, AFirstStartSaysSoUsesTheDefaultsAndLeavesAnEmptySetti
     EXPECT_EQ(settings.flagMask(), 0x1000u);
 
     EXPECT_EQ(stop(), "");
+    EXPECT_TRUE(saved);
     EXPECT_TRUE(fs::exists(dataPath("Markdown.config")));
     EXPECT_EQ(fs::file_size(dataPath("Markdown.config")), 0u);
 }
@@ -233,17 +237,74 @@ TEST_F(SettingsModuleTest, AnUnreadableSettingsFileIsReportedAndTheDefaultsApply
     EXPECT_TRUE(fs::is_directory(dataPath("Markdown.config")));
 }
 
-TEST_F(SettingsModuleTest, AFailedSaveAtTheEndLeavesThePreviousFileWhole) {
+TEST_F(SettingsModuleTest, AFailedSaveAtTheEndIsLoggedAndLeavesThePreviousFileWhole) {
     settingsFile("mkdToc=false\n");
     start();
     config::config().getStore().setValue("sourceDirectory", "/" + std::string(4000, 's'));
     std::string out;
     {
-        const support::FileSizeLimit diskFull(1024); // room for the captured output, not the file
+        // Room for the captured output and the log's line, not the file.
+        const support::FileSizeLimit diskFull(1024);
         out = stop();
     }
-    EXPECT_EQ(out.rfind("config. save catch ", 0), 0u) << out;
+    const std::string line = "config. save catch " + dataPath("Markdown.config") + " :: File too large";
+    EXPECT_EQ(out, line + "\r\n");
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(
+        support::TempTree::read(dataPath("log.txt")).ends_with(" Error  markdown - " + line + "\r\n"));
     EXPECT_EQ(support::TempTree::read(dataPath("Markdown.config")), "mkdToc=false\n");
+}
+
+TEST_F(SettingsModuleTest, ASettingsFileThatCouldNotBeReadIsKeptAndTheOutputAndTheLogSaySo) {
+    struct Case {
+        const char* name;
+        std::function<void()> layOut;
+        std::string reason; // of the failed load
+    };
+    const Case cases[] = {
+        {"a file larger than any settings file",
+         [&] {
+             settingsFile("mkdToc=false\n");
+             fs::resize_file(dataPath("Markdown.config"), (1 << 24) + 1);
+         },
+         "is larger than 16777216 bytes"},
+        {"a FIFO in its place", [&] { ASSERT_EQ(::mkfifo(dataPath("Markdown.config").c_str(), 0600), 0); },
+         "is not a regular file"},
+        {"a folder in its place", [&] { home.folder("Quenby/Pellora-Markdown/Markdown.config"); },
+         "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(home.path("Quenby"));
+        home.folder("Quenby/Pellora-Markdown");
+        c.layOut();
+        struct stat before {};
+        ASSERT_EQ(::lstat(dataPath("Markdown.config").c_str(), &before), 0) << c.name;
+        EXPECT_EQ(start(), "config. load catch " + dataPath("Markdown.config") + " :: " + c.reason + "\r\n")
+            << c.name;
+        config::config().getStore().setValue("mkdCdata", true);
+        const std::string line =
+            "config. save catch " + dataPath("Markdown.config") +
+            " :: could not be read at start, so it is kept as it was; the settings of this "
+            "run are not saved";
+        EXPECT_EQ(stop(), line + "\r\n") << c.name;
+        EXPECT_FALSE(saved) << c.name;
+        EXPECT_TRUE(
+            support::TempTree::read(dataPath("log.txt")).ends_with(" Error  markdown - " + line + "\r\n"))
+            << c.name;
+        struct stat after {};
+        ASSERT_EQ(::lstat(dataPath("Markdown.config").c_str(), &after), 0) << c.name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+        EXPECT_EQ(after.st_size, before.st_size) << c.name;
+    }
+}
+
+TEST_F(SettingsModuleTest, ASettingsFileBeginningWithAByteOrderMarkKeepsItsFirstSetting) {
+    settingsFile("\xEF\xBB\xBF"
+                 "destinationDirectory=/out\nmkdToc=false\n");
+    EXPECT_EQ(start(), "");
+    EXPECT_EQ(config::config().destinationDirectory(), "/out");
+    EXPECT_FALSE(config::config().mkdToc());
 }
 
 TEST_F(SettingsModuleTest, ADataFolderThatCannotBeCreatedStopsTheStart) {

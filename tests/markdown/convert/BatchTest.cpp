@@ -202,6 +202,26 @@ TEST_F(BatchTest, ASourceTheEngineHasNoMemoryForStopsTheBatchAndEarlierOutputsRe
     EXPECT_FALSE(fs::exists(output("lines.html")));
 }
 
+TEST_F(BatchTest, AnOutputOverTheMemoryBudgetStopsTheBatchNamingItsSource) {
+    // 4 000 times a 1 MB title would make 4 GB; 768 MiB may be used.
+    const support::ScopedMemoryLimit limit(std::uint64_t{1} << 30);
+    std::string manyTitles;
+    for (int i = 0; i < 4000; ++i) {
+        manyTitles += "%%title";
+    }
+    set("templateFile",
+        destination.file("../" + fs::path(destination.root()).filename().string() + "-titles.html",
+                         manyTitles));
+    source.file("big.md", "% " + std::string(1 << 20, 't') + "\n% author\n% date\n\nbody\n");
+    EXPECT_FALSE(run());
+    EXPECT_EQ(reports,
+              std::vector<Report>{failed(source.path("big.md") +
+                                         " :: the output would need more than the 768 MB of memory this "
+                                         "program can be given")});
+    EXPECT_TRUE(namesIn(destination.root()).empty());
+    fs::remove(destination.root() + "-titles.html");
+}
+
 TEST_F(BatchTest, AStaleLinkNamedLikeASourceIsSkippedAndTheRestConverted) {
     source.file("sub/a.md", "a");
     fs::create_symlink(source.path("sub/gone.md"), source.path("sub/stale.md"));
@@ -369,6 +389,69 @@ TEST_F(BatchTest, ABatchNeverOverwritesOneOfItsSources) {
                   failed(c.refused + " :: is a source file of this batch; it is not overwritten"))
             << c.name;
         EXPECT_EQ(TempTree::read(c.untouched), "mine") << c.name;
+    }
+}
+
+TEST_F(BatchTest, ABatchNeverWritesOverItsTemplate) {
+    // The source "default.md" becomes "default.html", which each row makes
+    // the template, however the paths lead there. The sweep meets "a.md"
+    // too, whose output may come first and stays.
+    TempTree templates;
+    const std::string elsewhere = templates.path("page.html");
+    struct Case {
+        const char* name;
+        std::function<void()> layOut;
+        std::string refused;      // the output path refused
+        std::string templatePath; // the template file, which keeps its bytes
+    };
+    const Case cases[] = {
+        {"the template named like the output in the destination",
+         [&] { set("templateFile", destination.file("default.html", "mine %%body")); },
+         output("default.html"), output("default.html")},
+        {"the template named through a folder and back",
+         [&] {
+             destination.file("default.html", "mine %%body");
+             set("templateFile", destination.folder("sub") + "/../default.html");
+         },
+         output("default.html"), output("default.html")},
+        {"the destination named through a link to the template's folder",
+         [&] {
+             set("templateFile", destination.file("default.html", "mine %%body"));
+             fs::create_symlink(destination.root(), templates.path("to-destination"));
+             set("destinationDirectory", templates.path("to-destination"));
+         },
+         templates.path("to-destination/default.html"), output("default.html")},
+        {"an output path that is a link to the template",
+         [&] {
+             set("templateFile", templates.file("page.html", "mine %%body"));
+             fs::create_symlink(elsewhere, output("default.html"));
+         },
+         output("default.html"), elsewhere},
+        {"an output path that is a hard link to the template",
+         [&] {
+             set("templateFile", templates.file("page.html", "mine %%body"));
+             fs::create_hard_link(elsewhere, output("default.html"));
+         },
+         output("default.html"), elsewhere},
+    };
+    for (const auto& c : cases) {
+        for (const auto& folder : {source.root(), destination.root(), templates.root()}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                fs::remove_all(entry.path());
+            }
+        }
+        set("destinationDirectory", destination.root());
+        source.file("default.md", "new");
+        source.file("a.md", "a");
+        c.layOut();
+        reports.clear();
+        EXPECT_FALSE(run()) << c.name;
+        ASSERT_FALSE(reports.empty()) << c.name;
+        EXPECT_EQ(reports.back(),
+                  failed(c.refused + " :: is the template of this batch; it is not overwritten"))
+            << c.name;
+        EXPECT_EQ(TempTree::read(c.templatePath), "mine %%body") << c.name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.templatePath))) << c.name;
     }
 }
 

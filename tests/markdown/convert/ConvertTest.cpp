@@ -1,6 +1,8 @@
 #include "markdown/convert/Convert.h"
 
 #include "markdown/config/Config.h"
+#include "markdown/convert/OutputTooLarge.h"
+#include "support/ScopedMemoryLimit.h"
 #include "support/ScopedSettingsModule.h"
 #include "vorn/text/markdown/Markdown.h"
 
@@ -73,6 +75,49 @@ protected:
 TEST_F(Convert, EngineErrorsReachTheCaller) {
     EXPECT_THROW(convertDocument(std::string(vorn::text::markdown::maxTextBytes + 1, '>'), "%%body"),
                  vorn::text::markdown::MarkdownException);
+}
+
+std::string repeated(std::string_view text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
+TEST_F(Convert, AnOutputOverTheMemoryBudgetIsRefusedBeforeItIsBuilt) {
+    // 1 GiB to be had, of which 768 MiB for the output. A 1 MB value put in
+    // 4 000 times would make 4 GB.
+    const support::ScopedMemoryLimit limit(std::uint64_t{1} << 30);
+    const std::string title(1 << 20, 't');
+    const std::string header = "% " + title + "\n% author\n% date\n\n"; // the engine needs all three lines
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string templateText;
+    };
+    const Case cases[] = {
+        {"the title macro written in the text", header + repeated("%%title ", 4000), ""},
+        {"the title macro written in the template", header + "body\n", repeated("%%title", 4000)},
+        {"the body put into the template many times", std::string(1 << 20, 'b'), repeated("%%body", 4000)},
+        {"a title that holds the date, put in many times",
+         "% " + repeated("%%date", 1000) + "\n% \n% " + std::string(1 << 20, 'd') + "\n\n" +
+             repeated("%%title ", 10),
+         ""},
+    };
+    for (const auto& c : cases) {
+        try {
+            convertDocument(c.text, c.templateText);
+            ADD_FAILURE() << c.name << ": converted";
+        } catch (const markdown::convert::OutputTooLarge& e) {
+            EXPECT_EQ(e.message(),
+                      "the output would need more than the 768 MB of memory this program can be given")
+                << c.name;
+        }
+    }
+    // Within the budget the same kind of output is built whole.
+    const std::string html = convertDocument(header + repeated("%%title ", 100), "");
+    EXPECT_EQ(html.size(), std::string("<p></p>").size() + 100 * title.size() + 99);
 }
 
 TEST_F(Convert, GeneratorTextIsNotEmpty) {

@@ -136,4 +136,56 @@ const PiecesRow piecesRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, SubstituteInPieces, testing::ValuesIn(piecesRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SubstituteInPiecesOutput, HoldsNoEmptyPieceHoweverOftenAnEmptyValueGoesIn) {
+    const std::string text = "%%m%%m" + std::string(1000, 'x') + "%%m";
+    const std::vector<std::string_view> pieces{std::string_view(text).substr(0, 4), "",
+                                               std::string_view(text).substr(4)};
+    const GuardedSubstitution walk({}, "", "%%m", noGuard, noGuard, bq, bq);
+    std::vector<std::string_view> output;
+    EXPECT_TRUE(walk.substituteInPieces(pieces, output));
+    EXPECT_EQ(output, (std::vector<std::string_view>{std::string(1000, 'x')}));
+    const std::vector<std::string_view> onlyMacros(1000, "%%m");
+    EXPECT_TRUE(walk.substituteInPieces(onlyMacros, output));
+    EXPECT_TRUE(output.empty());
+}
+
+TEST(SubstituteInPiecesOutput, StopsWhereItsBytesAndPiecesWouldPassTheLimit) {
+    // "ab", "XYZ" and "cd": 7 bytes in 3 pieces.
+    const std::uint64_t cost = 7 + 3 * sizeof(std::string_view);
+    const std::uint64_t twoPieces = 7 + 2 * sizeof(std::string_view); // the same bytes in two pieces
+    struct Case {
+        const char* name;
+        std::vector<std::string_view> pieces;
+        std::string macro;
+        std::uint64_t limit;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"an output that costs exactly the limit", {"ab%%m", "cd"}, "%%m", cost, true},
+        {"an output one byte over the limit", {"ab%%m", "cd"}, "%%m", cost - 1, false},
+        {"an inserted value that alone passes the limit", {"%%m"}, "%%m", 2, false},
+        {"a text without the macro, in pieces that cost one byte over",
+         {"abXYZ", "cd"},
+         "%%m",
+         twoPieces - 1,
+         false},
+        {"no macro: the text as it is, one byte over", {"abXYZ", "cd"}, "", twoPieces - 1, false},
+        {"no macro: the text as it is, at the limit", {"abXYZ", "cd"}, "", twoPieces, true},
+    };
+    for (const auto& c : cases) {
+        const GuardedSubstitution walk({}, "XYZ", c.macro, noGuard, noGuard, bq, bq);
+        std::vector<std::string_view> output;
+        EXPECT_EQ(walk.substituteInPieces(c.pieces, output, c.limit), c.fits) << c.name;
+        std::string joined;
+        for (const std::string_view piece : output) {
+            joined += piece;
+        }
+        if (c.fits) {
+            EXPECT_EQ(joined, "abXYZcd") << c.name;
+        } else {
+            EXPECT_LE(joined.size() + output.size() * sizeof(std::string_view), c.limit) << c.name;
+        }
+    }
+}
+
 } // namespace
