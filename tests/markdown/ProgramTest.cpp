@@ -22,7 +22,6 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <linux/input.h>
 #include <memory>
 #include <optional>
@@ -175,9 +174,9 @@ TEST_F(ProgramTest, FailedModuleStartEndsTheProcessWithoutAnyModuleEnd) {
     EXPECT_FALSE(fs::exists(programFile("Pellora_Home.url"))) << "main never ran";
 }
 
-// Runs the program as a user whom permissions bind: the tests' own user, or
-// under root (who may read and write anything) "nobody", who is then given
-// the whole folder of the test. Empty, with the reason, when neither can be.
+// A user whom permissions bind, to run the program as: the tests' own user,
+// or under root (who may read and write anything) "nobody", who is then
+// given the whole folder of the test.
 struct OrdinaryUser {
     std::function<void()> inChild; // switches the child's user; none when already ordinary
     std::string unavailable;       // why no such user can run the program
@@ -248,6 +247,7 @@ TEST_F(ProgramTest, ASettingsFileThatCannotBeSavedAtTheEndIsLoggedAndGivesExitCo
     };
     // Read at the start; more than the disk has room for in the last row.
     const std::string settings = "sourceDirectory=/" + std::string(2000, 's') + "\nmkdToc=false\n";
+    std::string skipped; // the rows that could not run, and why
     for (const auto& c : cases) {
         fs::remove_all(dataHome().toStdString());
         fs::remove(programFile("Pellora_Home.url"));
@@ -258,7 +258,7 @@ TEST_F(ProgramTest, ASettingsFileThatCannotBeSavedAtTheEndIsLoggedAndGivesExitCo
         if (c.asOrdinaryUser) {
             user = ordinaryUser(root.path().toStdString());
             if (!user.unavailable.empty()) {
-                std::cout << "[ SKIPPED  ] " << c.name << ": " << user.unavailable << std::endl;
+                skipped += std::string(skipped.empty() ? "" : "; ") + c.name + ": " + user.unavailable;
                 c.restore();
                 continue;
             }
@@ -282,6 +282,9 @@ TEST_F(ProgramTest, ASettingsFileThatCannotBeSavedAtTheEndIsLoggedAndGivesExitCo
                   std::string::npos)
             << c.name;
         EXPECT_EQ(read(dataFile("Markdown.config")), settings) << c.name;
+    }
+    if (!skipped.empty()) {
+        GTEST_SKIP() << "the other rows ran; skipped " << skipped;
     }
 }
 

@@ -25,10 +25,10 @@ public:
     // before it remain. An output that would replace a source file of the
     // batch, its template, or an output this batch wrote from another
     // source (whatever path leads to them) is refused as such a failure,
-    // before anything is written over it. Sources and the template are read only when they
-    // are regular files no larger than the engine accepts. An output
-    // replaces its old file in one step, so a failed write leaves the old
-    // one as it was.
+    // before anything is written over it. Sources and the template are read
+    // only when they are regular files no larger than the engine accepts. An
+    // output replaces its old file in one step, so a failed write leaves the
+    // old one as it was.
     virtual void convertAll();
 
     // convertAll; a failure is reported as an error,

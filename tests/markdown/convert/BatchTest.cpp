@@ -203,8 +203,10 @@ TEST_F(BatchTest, ASourceTheEngineHasNoMemoryForStopsTheBatchAndEarlierOutputsRe
 }
 
 TEST_F(BatchTest, AnOutputOverTheMemoryBudgetStopsTheBatchNamingItsSource) {
-    // 4 000 times a 1 MB title would make 4 GB; 768 MiB may be used.
-    const support::ScopedMemoryLimit limit(std::uint64_t{1} << 30);
+    // 4 000 times a 1 MB title would make 4 GB; 768 MiB may be used (a
+    // sixteenth of each in the sanitizer lane).
+    const std::uint64_t memory = support::largeSize(std::size_t{1} << 30, 16);
+    const support::ScopedMemoryLimit limit(memory);
     std::string manyTitles;
     for (int i = 0; i < 4000; ++i) {
         manyTitles += "%%title";
@@ -212,12 +214,13 @@ TEST_F(BatchTest, AnOutputOverTheMemoryBudgetStopsTheBatchNamingItsSource) {
     set("templateFile",
         destination.file("../" + fs::path(destination.root()).filename().string() + "-titles.html",
                          manyTitles));
-    source.file("big.md", "% " + std::string(1 << 20, 't') + "\n% author\n% date\n\nbody\n");
+    source.file("big.md",
+                "% " + std::string(support::largeSize(1 << 20, 16), 't') + "\n% author\n% date\n\nbody\n");
     EXPECT_FALSE(run());
     EXPECT_EQ(reports,
-              std::vector<Report>{failed(source.path("big.md") +
-                                         " :: the output would need more than the 768 MB of memory this "
-                                         "program can be given")});
+              std::vector<Report>{failed(source.path("big.md") + " :: the output would need more than the " +
+                                         std::to_string((memory / 4 * 3) >> 20) +
+                                         " MB of memory this program can be given")});
     EXPECT_TRUE(namesIn(destination.root()).empty());
     fs::remove(destination.root() + "-titles.html");
 }

@@ -2,6 +2,7 @@
 
 #include "markdown/config/Config.h"
 #include "markdown/convert/OutputTooLarge.h"
+#include "support/LargeSizes.h"
 #include "support/ScopedMemoryLimit.h"
 #include "support/ScopedSettingsModule.h"
 #include "vorn/text/markdown/Markdown.h"
@@ -87,9 +88,12 @@ std::string repeated(std::string_view text, int times) {
 
 TEST_F(Convert, AnOutputOverTheMemoryBudgetIsRefusedBeforeItIsBuilt) {
     // 1 GiB to be had, of which 768 MiB for the output. A 1 MB value put in
-    // 4 000 times would make 4 GB.
-    const support::ScopedMemoryLimit limit(std::uint64_t{1} << 30);
-    const std::string title(1 << 20, 't');
+    // 4 000 times would make 4 GB. (A sixteenth of each in the sanitizer
+    // lane, where the engine takes long over a line of 1 MB.)
+    const std::uint64_t memory = support::largeSize(std::size_t{1} << 30, 16);
+    const support::ScopedMemoryLimit limit(memory);
+    const std::size_t valueBytes = support::largeSize(1 << 20, 16);
+    const std::string title(valueBytes, 't');
     const std::string header = "% " + title + "\n% author\n% date\n\n"; // the engine needs all three lines
     struct Case {
         const char* name;
@@ -99,9 +103,9 @@ TEST_F(Convert, AnOutputOverTheMemoryBudgetIsRefusedBeforeItIsBuilt) {
     const Case cases[] = {
         {"the title macro written in the text", header + repeated("%%title ", 4000), ""},
         {"the title macro written in the template", header + "body\n", repeated("%%title", 4000)},
-        {"the body put into the template many times", std::string(1 << 20, 'b'), repeated("%%body", 4000)},
+        {"the body put into the template many times", std::string(valueBytes, 'b'), repeated("%%body", 4000)},
         {"a title that holds the date, put in many times",
-         "% " + repeated("%%date", 1000) + "\n% \n% " + std::string(1 << 20, 'd') + "\n\n" +
+         "% " + repeated("%%date", 1000) + "\n% \n% " + std::string(valueBytes, 'd') + "\n\n" +
              repeated("%%title ", 10),
          ""},
     };
@@ -110,8 +114,9 @@ TEST_F(Convert, AnOutputOverTheMemoryBudgetIsRefusedBeforeItIsBuilt) {
             convertDocument(c.text, c.templateText);
             ADD_FAILURE() << c.name << ": converted";
         } catch (const markdown::convert::OutputTooLarge& e) {
-            EXPECT_EQ(e.message(),
-                      "the output would need more than the 768 MB of memory this program can be given")
+            EXPECT_EQ(e.message(), "the output would need more than the " +
+                                       std::to_string((memory / 4 * 3) >> 20) +
+                                       " MB of memory this program can be given")
                 << c.name;
         }
     }
