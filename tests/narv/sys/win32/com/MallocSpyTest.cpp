@@ -13,7 +13,7 @@ namespace {
 
 struct SpyCase {
     const char* name;
-    void (*run)();
+    void (*run)(BSTR& older); // older: a string made before the spy started
     long held;        // blocks still held after run
     bool freedTwice;  // a free of a freed block seen
 };
@@ -33,11 +33,13 @@ protected:
 
 TEST_P(MallocSpyTest, SeesWhatIsHeldAndWhatIsFreedTwice) {
     const SpyCase& row = GetParam();
+    BSTR older = SysAllocString(L"older");
     MallocSpy::start();
-    row.run();
+    row.run(older);
     const long held = MallocSpy::held();
     const long secondFrees = MallocSpy::secondFrees();
     MallocSpy::stop();
+    SysFreeString(older); // unless the row freed it
     EXPECT_EQ(held, row.held);
     EXPECT_EQ(secondFrees > 0, row.freedTwice) << secondFrees << " second frees";
 }
@@ -46,21 +48,21 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, MallocSpyTest,
     ::testing::Values(
         SpyCase{"AStringFreedOnceIsNoLongerHeld",
-                [] {
+                [](BSTR&) {
                     BSTR b = SysAllocString(L"once");
                     SysFreeString(b);
                 },
                 0, false},
-        SpyCase{"AStringNotFreedIsHeld", [] { SysAllocString(L"kept"); }, 1, false},
+        SpyCase{"AStringNotFreedIsHeld", [](BSTR&) { SysAllocString(L"kept"); }, 1, false},
         SpyCase{"AStringFreedTwiceIsSeen",
-                [] {
+                [](BSTR&) {
                     BSTR b = SysAllocString(L"twice");
                     SysFreeString(b);
                     SysFreeString(b);
                 },
                 0, true},
         SpyCase{"AStringFreedTwiceIsSeenWhenAnotherWasMadeMeanwhile",
-                [] {
+                [](BSTR&) {
                     BSTR b = SysAllocString(L"first");
                     SysFreeString(b);
                     SysAllocString(L"other"); // the first's place, were it given back
@@ -68,25 +70,25 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 1, true},
         SpyCase{"AnArrayDestroyedTwiceIsSeen",
-                [] {
+                [](BSTR&) {
                     SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, 4);
                     SafeArrayDestroy(array);
                     SafeArrayDestroy(array);
                 },
                 0, true},
         SpyCase{"AStringMadeLongerIsHeldOnceAndFreedOnce",
-                [] {
+                [](BSTR&) {
                     BSTR b = SysAllocString(L"short");
                     SysReAllocString(&b, L"a good deal longer than before, so that it moves");
                     SysFreeString(b);
                 },
                 0, false},
-        SpyCase{"AStringOfBeforeTheStartFreedMeanwhileCountsForNothing",
-                [] {
-                    MallocSpy::stop();
-                    BSTR b = SysAllocString(L"older");
-                    MallocSpy::start();
-                    SysFreeString(b);
+        SpyCase{"AStringOfBeforeTheStartFreedMeanwhileCountsForNothing", [](BSTR& older) {
+                    // (Wine 8 crashes on an older block while the spy has
+                    // seen none of its own yet.)
+                    SysFreeString(SysAllocString(L"first"));
+                    SysFreeString(older);
+                    older = nullptr;
                 },
                 0, false}),
     [](const ::testing::TestParamInfo<SpyCase>& row) { return std::string(row.param.name); });
