@@ -2,6 +2,7 @@
 
 #include "narv/core/Exception.h"
 #include "support/ConcurrentSaves.h"
+#include "support/LargeSizes.h"
 #include "support/TempTree.h"
 #include "support/Watchdog.h"
 
@@ -294,7 +295,9 @@ TEST_F(LinuxAtomicWriteTest, AWriterKilledMidwayLeavesTheFileWholeAndItsTemporar
 }
 
 TEST_F(LinuxAtomicWriteTest, ProcessesSavingOneFileAtOnceAllSucceedAndLeaveTheBytesOfOneSave) {
-    const support::Watchdog watchdog(40);
+    // Inside ctest's limit (60 s; under the sanitizers, which take five
+    // times as long here, 300 s).
+    const support::Watchdog watchdog(support::sanitized ? 150 : 45);
     tree.file("Markdown.config", "old\n");
     for (int round = 0; round < 3; ++round) {
         std::vector<pid_t> savers;
