@@ -107,8 +107,8 @@ int claim(const std::string& temporary, const std::string& shown) {
     const auto deadline = std::chrono::steady_clock::now() + longestWait;
     for (;;) {
         bool made = true;
-        // Private while the bytes are written: the file's own permissions come
-        // last, so a reader of a private file never sees them through it.
+        // Private while the bytes are written (the file's own permissions
+        // come last): a private file's bytes are never readable through it.
         Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (file.fd < 0 && errno != EEXIST) {
             throwFileError(shown, errno); // no folder, or not ours to write in
