@@ -64,6 +64,20 @@ wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 # the whole lane keeps them up with no test's output: a command prompt that
 # reads from a pipe this script holds open, so it ends with the script.
 exec 9> >(wine cmd >/dev/null 2>&1)
+# Wine's desktop process (explorer.exe /desktop) is started by the first
+# program that needs a window, keeps that program's output open, and stays
+# while any program runs: started by a test, ctest would wait for it with
+# that test until the lane ends. The idle program starts it here, with its
+# output going nowhere, and it serves every test; a file written once it is
+# up is waited for (its start takes about 10 s without a display).
+desktop="$WINEPREFIX/desktop-up"
+rm -f "$desktop"
+echo "start /wait rundll32.exe user32.dll,GetDesktopWindow & echo up> \"$(winepath -w "$desktop" 2>/dev/null </dev/null)\"" >&9
+for _ in $(seq 600); do
+  if [ -e "$desktop" ]; then break; fi
+  sleep 0.1
+done
+if [ ! -e "$desktop" ]; then echo "Wine's desktop did not start within 60 s; tests may start it"; fi
 # Building runs the test programs under Wine to list their tests.
 cmake --preset "win32$suffix"
 cmake --build --preset "win32$suffix" 9>&-

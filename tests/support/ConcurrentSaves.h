@@ -7,6 +7,7 @@
 #include "narv/core/Exception.h"
 #include "narv/sys/AtomicWrite.h"
 
+#include <chrono>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -15,14 +16,19 @@
 
 namespace support {
 
-// 4 KB: the line "<who> <thread> <save>" again and again.
+// The line "<who> <thread> <save>" again and again, to a length of its own
+// for each save of a saver (1 to 5 KB, scattered: up to 8 threads of 512
+// saves each): bytes of two saves in one file, or of a longer save left
+// behind a shorter one, never make a save's text.
 inline std::string saveText(const std::string& who, int thread, int save) {
     const std::string line = who + " " + std::to_string(thread) + " " + std::to_string(save) + "\n";
+    // 37 and 4096 have no common factor: distinct saves, distinct lengths.
+    const std::size_t length = 1024 + (static_cast<std::size_t>(save * 8 + thread) * 37) % 4096;
     std::string text;
-    while (text.size() < 4096) {
+    while (text.size() < length) {
         text += line;
     }
-    text.resize(4096);
+    text.resize(length);
     return text;
 }
 
@@ -61,6 +67,25 @@ inline std::vector<std::string> saveAtOnce(const std::string& path, const std::s
         thread.join();
     }
     return failures;
+}
+
+// The message of the refusal the action raises, for refusals that must come
+// at once: one that comes only after a wait (2 s is far beyond any refusal
+// that does not wait) gives "after <N> ms: <message>" instead.
+template <class Action> std::string refusalAtOnce(Action action) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string message = "no exception";
+    try {
+        action();
+    } catch (const narv::core::IOException& e) {
+        message = e.message();
+    }
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (waited > std::chrono::seconds(2)) {
+        return "after " + std::to_string(waited.count()) + " ms: " + message;
+    }
+    return message;
 }
 
 } // namespace support

@@ -21,6 +21,7 @@ protected:
         MallocSpy::start();
     }
     void TearDown() override {
+        EXPECT_EQ(MallocSpy::secondFrees(), 0) << "a block of the task allocator was freed twice";
         MallocSpy::stop();
         narv::sys::uninitializeCom();
         if (joined_) {

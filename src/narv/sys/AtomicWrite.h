@@ -24,18 +24,32 @@
 
 namespace narv::sys {
 
-// Creates or replaces the file at path with exactly the bytes; a replaced
-// file's permissions are kept (Linux). With flushToDisk the bytes reach the
-// disk before the rename, so they also survive a crash. A symbolic link
-// stays a link: its target is written. Raises narv::core::IOException
-// ("<path> :: <system message>") on failure; the file then still holds what
-// it held before, and no temporary is left. Only a regular file is replaced:
-// a folder, FIFO or device there (or at the end of the link) is refused
-// ("<path> :: is not a regular file"; a folder: the system's message). A
-// save of the same file running meanwhile is waited for, up to 10 seconds
-// in all; a save still held after that, or something other than a save's
-// temporary in its place, refuses the save naming it
+// Creates or replaces the file at path with exactly the bytes. With
+// flushToDisk the bytes reach the disk before the rename, so they also
+// survive a crash. Raises narv::core::IOException ("<path> :: <system
+// message>") on failure; the file then still holds what it held before, and
+// no temporary is left. Only a regular file is replaced: a folder, FIFO or
+// device there (or at the end of the link) is refused ("<path> :: is not a
+// regular file"; a folder: the system's message). A file the user may not
+// write (Linux: by its permissions, root excepted; Win32: a read-only file)
+// is refused with the system's message, as a plain open for writing would
+// be. A save of the same file running meanwhile is waited for, up to 10
+// seconds in all; a save still held after that, or something other than a
+// save's temporary in its place, refuses the save naming it
 // ("<temporary> :: <system message>").
+//
+// Permissions (Linux): the temporary is made readable and writable by its
+// owner alone, and gets the replaced file's permissions (a new file: the
+// usual ones, 0666 less the process's mask) only once its bytes are
+// written; a save killed before that leaves it private.
+//
+// A symbolic link at path:
+// - Linux: stays a link, and its target gets the bytes (followed link by
+//   link; a target not there yet is created).
+// - Win32: a link to a file that can be opened stays a link, and that file
+//   gets the bytes; a link whose target is not there (or cannot be opened)
+//   is replaced by a plain file holding the bytes. (Wine shows a Unix link
+//   as the file it leads to, and replaces it by a plain file.)
 void writeFileAtomically(const std::string& path, std::string_view bytes, bool flushToDisk = true);
 
 } // namespace narv::sys

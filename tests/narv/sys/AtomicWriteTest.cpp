@@ -98,8 +98,8 @@ TEST_F(AtomicWriteTest, ThreadsSavingOneFileAtOnceAllSucceedAndLeaveTheBytesOfOn
 TEST_F(AtomicWriteTest, AFolderInThePlaceOfTheTemporaryIsLeftAndTheSaveRefused) {
     tree.file("Markdown.config", "old\n");
     const std::string temporary = tree.folder(".Markdown.config.pellora-save");
-    EXPECT_EQ(support::ioRefusal([&] { writeFileAtomically(path, "a=1\n"); }).rfind(temporary + " :: ", 0),
-              0u);
+    const std::string refusal = support::refusalAtOnce([&] { writeFileAtomically(path, "a=1\n"); });
+    EXPECT_EQ(refusal.rfind(temporary + " :: ", 0), 0u) << refusal;
     EXPECT_TRUE(std::filesystem::is_directory(temporary));
     EXPECT_EQ(support::TempTree::read(path), "old\n");
 }
@@ -107,24 +107,23 @@ TEST_F(AtomicWriteTest, AFolderInThePlaceOfTheTemporaryIsLeftAndTheSaveRefused) 
 TEST_F(AtomicWriteTest, AFailureRaisesWithThePathAndLeavesWhatWasThereWhole) {
     tree.folder("Markdown.config");
     tree.file("Markdown.config/inside", "kept");
-    try {
-        writeFileAtomically(path, "a=new\n");
-        FAIL() << "no exception";
-    } catch (const narv::core::IOException& e) {
-        EXPECT_EQ(e.message().rfind(path + " :: ", 0), 0u) << e.message();
-    }
+    const std::string refusal = support::refusalAtOnce([&] { writeFileAtomically(path, "a=new\n"); });
+    EXPECT_EQ(refusal.rfind(path + " :: ", 0), 0u) << refusal;
     EXPECT_EQ(support::TempTree::read(tree.path("Markdown.config/inside")), "kept");
     EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"});
 }
 
 TEST_F(AtomicWriteTest, AFileInAMissingFolderRaisesAndCreatesNothing) {
-    EXPECT_THROW(writeFileAtomically(tree.path("gone/Markdown.config"), "a=1\n"), narv::core::IOException);
+    const std::string gone = tree.path("gone/Markdown.config");
+    const std::string refusal = support::refusalAtOnce([&] { writeFileAtomically(gone, "a=1\n"); });
+    EXPECT_EQ(refusal.rfind(gone + " :: ", 0), 0u) << refusal;
     EXPECT_FALSE(std::filesystem::exists(tree.path("gone")));
 }
 
 TEST_F(AtomicWriteTest, ATargetThatIsAFolderIsNotReplaced) {
     tree.folder("Markdown.config");
-    EXPECT_THROW(writeFileAtomically(path, "a=1\n"), narv::core::IOException);
+    const std::string refusal = support::refusalAtOnce([&] { writeFileAtomically(path, "a=1\n"); });
+    EXPECT_EQ(refusal.rfind(path + " :: ", 0), 0u) << refusal;
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"});
 }

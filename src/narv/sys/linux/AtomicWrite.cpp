@@ -8,6 +8,7 @@
 #include <chrono>
 #include <climits>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -106,7 +107,9 @@ int claim(const std::string& temporary, const std::string& shown) {
     const auto deadline = std::chrono::steady_clock::now() + longestWait;
     for (;;) {
         bool made = true;
-        Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        // Private while the bytes are written (the file's own permissions
+        // come last): a private file's bytes are never readable through it.
+        Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (file.fd < 0 && errno != EEXIST) {
             throwFileError(shown, errno); // no folder, or not ours to write in
         }
@@ -140,6 +143,18 @@ int claim(const std::string& temporary, const std::string& shown) {
     }
 }
 
+// The permissions a plain open gives a new file (0666 less the process's
+// mask), read without changing the mask, which other threads rely on.
+mode_t usualMode() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        }
+    }
+    return 0644; // the usual mask, where the kernel does not tell it
+}
+
 } // namespace
 
 void writeFileAtomically(const std::string& path, std::string_view bytes, bool flushToDisk) {
@@ -154,6 +169,11 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, bool f
     if (replacing && !S_ISREG(replaced.st_mode)) {
         throw core::IOException(notRegularMessage(path));
     }
+    // A file the user may not write is refused as a plain open for writing
+    // would refuse it (the rename alone asks only the folder); root may.
+    if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        throwFileError(path, errno);
+    }
     const std::string temporary = temporaryOf(target);
     Descriptor file(claim(temporary, path));
     // Closing reports a failed write; the second descriptor keeps the lock
@@ -167,12 +187,12 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, bool f
     if (lock.fd < 0 || !writeAll(file.fd, bytes)) {
         fail();
     }
-    // A new file keeps the permissions it was made with (the usual ones); a
-    // replaced file's are given once the bytes are written, so that a save
-    // killed while writing leaves a temporary the next save can open, even
-    // of a file its owner may not read.
-    if (replacing) {
-        ::fchmod(file.fd, replaced.st_mode & 07777);
+    // The file's permissions (a new file's the usual ones) are given once
+    // the bytes are written: a save killed before leaves a private
+    // temporary, which the next save can still open, whatever the file's
+    // permissions.
+    if (::fchmod(file.fd, replacing ? replaced.st_mode & 07777 : usualMode()) != 0) {
+        fail();
     }
     if ((flushToDisk && ::fsync(file.fd) != 0) || !file.reset() || ::rename(temporary.c_str(), target.c_str()) != 0) {
         fail();

@@ -101,6 +101,13 @@ bool renameOver(HANDLE handle, const Utf16z& target) {
 void writeFileAtomically(const std::string& given, std::string_view bytes, bool flushToDisk) {
     const std::string path = finalPathOf(given);
     const auto target = narv::text::convert::toUtf16z(path);
+    // A read-only file is refused as a plain open for writing refuses it
+    // (the rename alone is not refused everywhere: Wine lets it replace one).
+    const DWORD attributes = GetFileAttributesW(wide(target));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        throwFileError(path, ERROR_ACCESS_DENIED);
+    }
     const std::string name = temporaryOf(path);
     const auto temporary = narv::text::convert::toUtf16z(name);
     const ULONGLONG deadline = GetTickCount64() + longestWait;

@@ -2,6 +2,7 @@
 
 #include "narv/core/Exception.h"
 #include "support/ConcurrentSaves.h"
+#include "support/LargeSizes.h"
 #include "support/TempTree.h"
 #include "support/Watchdog.h"
 
@@ -10,11 +11,13 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -63,39 +66,56 @@ bool writesInto(pid_t process, const std::string& file, std::uintmax_t below) {
     ::_exit(127);
 }
 
-// Runs the program, its output and errors dropped; its exit status, or -1
-// when it ran longer than the seconds given (it is then killed).
-int runBriefly(std::vector<std::string> command, int seconds) {
+struct Outcome {
+    int status;         // the exit status; -1 when killed
+    std::string errors; // what it wrote to its error output
+};
+
+// Runs the program, its output dropped; killed when it runs longer than
+// the seconds given.
+Outcome run(std::vector<std::string> command, int seconds) {
+    int errors[2];
+    if (::pipe2(errors, O_CLOEXEC) != 0) {
+        return {-1, "no pipe"};
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
+        ::dup2(errors[1], STDERR_FILENO);
         execute(std::move(command));
     }
+    ::close(errors[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
     while (::waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
-            return -1;
+            status = -1;
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
+    char chunk[4096];
+    for (ssize_t size; (size = ::read(errors[0], chunk, sizeof chunk)) > 0;) {
+        outcome.errors.append(chunk, static_cast<std::size_t>(size));
+    }
+    ::close(errors[0]);
+    return outcome;
 }
 
 const std::string renames = "rename,renameat,renameat2";
 
 // Why a save cannot be held at its rename here, or nothing when it can.
 std::string whyNoTracing() {
-    if (runBriefly({"strace", "-V"}, 20) != 0) {
+    if (run({"strace", "-V"}, 20).status != 0) {
         return "strace is not installed";
     }
-    if (runBriefly({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + renames + ":delay_enter=1",
-                    "/bin/true"},
-                   20) != 0) {
+    if (run({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + renames + ":delay_enter=1", "/bin/true"},
+            20)
+            .status != 0) {
         return "strace cannot trace a program here (ptrace not permitted)";
     }
     return {};
@@ -122,6 +142,8 @@ public:
         }
         tracer_ = ::fork();
         if (tracer_ == 0) {
+            // Ends with the test program, were its watchdog to end it.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::dup2(out[1], STDOUT_FILENO);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDERR_FILENO);
@@ -225,7 +247,7 @@ TEST_F(LinuxAtomicWriteTest, AWriterKilledMidwayLeavesTheFileWholeAndItsTemporar
     // that the child allocates next to nothing.
     const std::string bytes(64 << 20, 'x');
     const std::string temporary = tree.path(".Markdown.config.pellora-save");
-    const support::Watchdog watchdog(120);
+    const support::Watchdog watchdog(45);
     int killedMidway = 0;
     for (const bool replacing : {false, true}) {
         for (int round = 0; round < 5; ++round) {
@@ -273,7 +295,9 @@ TEST_F(LinuxAtomicWriteTest, AWriterKilledMidwayLeavesTheFileWholeAndItsTemporar
 }
 
 TEST_F(LinuxAtomicWriteTest, ProcessesSavingOneFileAtOnceAllSucceedAndLeaveTheBytesOfOneSave) {
-    const support::Watchdog watchdog(60);
+    // Inside ctest's limit (60 s; under the sanitizers, which take five
+    // times as long here, 300 s).
+    const support::Watchdog watchdog(support::sanitized ? 150 : 45);
     tree.file("Markdown.config", "old\n");
     for (int round = 0; round < 3; ++round) {
         std::vector<pid_t> savers;
@@ -362,6 +386,80 @@ TEST_F(LinuxAtomicWriteTest, ANewFileGetsTheUsualPermissionsAndAReplacedOneKeeps
     ::umask(mask);
 }
 
+// The permissions a file (or temporary) has now; 0 when it is not there.
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(LinuxAtomicWriteTest, AFileTheUserMayNotWriteIsRefusedWithTheSystemsReason) {
+    const support::Watchdog watchdog(20);
+    tree.file("Markdown.config", "old\n");
+    fs::permissions(path, fs::perms(0444));
+    const auto before = support::namesIn(tree.root());
+    if (::geteuid() != 0) {
+        EXPECT_EQ(support::refusalAtOnce([&] { writeFileAtomically(path, "a=1\n"); }),
+                  path + " :: Permission denied");
+    } else {
+        // Root may write any file: the refusal is seen from a save made as
+        // another user, who owns the folder and the file.
+        if (run({"setpriv", "--version"}, 10).status != 0) {
+            GTEST_SKIP() << "setpriv is not installed: no save can be made as another user";
+        }
+        ASSERT_EQ(::chown(tree.root().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        const auto asNobody = [&](const std::string& text) {
+            return run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                        PELLORA_WRITE_FILE_ATOMICALLY, path, text},
+                       10);
+        };
+        const auto refused = asNobody("a=1\n");
+        fs::permissions(path, fs::perms(0644));
+        const auto allowed = asNobody("b=2\n");
+        if (allowed.status != 0) {
+            GTEST_SKIP() << "a save as user nobody fails even where it may write: " << allowed.errors;
+        }
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.errors, path + " :: Permission denied\n");
+        EXPECT_EQ(TempTree::read(path), "b=2\n") << "the save as nobody that may write";
+        tree.file("Markdown.config", "old\n");
+        fs::permissions(path, fs::perms(0444));
+    }
+    EXPECT_EQ(TempTree::read(path), "old\n");
+    EXPECT_EQ(support::namesIn(tree.root()), before);
+    EXPECT_EQ(modeOf(path), 0444u);
+}
+
+TEST_F(LinuxAtomicWriteTest, RootReplacesAFileThatOnlyItsPermissionsKeepFromBeingWritten) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "not run as root, who alone may write a read-only file";
+    }
+    tree.file("Markdown.config", "old\n");
+    fs::permissions(path, fs::perms(0444));
+    writeFileAtomically(path, "a=1\n");
+    EXPECT_EQ(TempTree::read(path), "a=1\n");
+    EXPECT_EQ(modeOf(path), 0444u);
+}
+
+TEST_F(LinuxAtomicWriteTest, ASaveStillHeldAfterTenSecondsRefusesTheNextOneNamingItsTemporary) {
+    const support::Watchdog watchdog(30);
+    tree.file("Markdown.config", "old\n");
+    const std::string temporary = tree.file(".Markdown.config.pellora-save", "held");
+    // Held as a running save holds it: locked for itself alone.
+    const int held = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string refusal = support::ioRefusal([&] { writeFileAtomically(path, "a=1\n"); });
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::close(held);
+    EXPECT_EQ(refusal, temporary + " :: " + std::strerror(EWOULDBLOCK));
+    EXPECT_GE(waited, std::chrono::milliseconds(9900));
+    EXPECT_LT(waited, std::chrono::seconds(13));
+    EXPECT_EQ(TempTree::read(temporary), "held");
+    EXPECT_EQ(TempTree::read(path), "old\n");
+}
+
 // Saves held at an exact point by strace, over a file that holds "old\n";
 // skipped where strace cannot do this.
 class HeldSaveTest : public LinuxAtomicWriteTest {
@@ -374,7 +472,8 @@ protected:
         before = support::namesIn(tree.root());
     }
 
-    const support::Watchdog watchdog{60};
+    // Well inside ctest's limit: a save that never ends fails its test here.
+    const support::Watchdog watchdog{30};
     std::vector<std::string> before;
 };
 
@@ -413,6 +512,44 @@ TEST_F(HeldSaveTest, ASaveWaitsForAnotherSaveOfTheSameFileAndDoesNotTakeItsTempo
     writeFileAtomically(path, "this\n");
     EXPECT_EQ(other.finish(), 0) << "the other save failed";
     EXPECT_EQ(TempTree::read(path), "this\n");
+    EXPECT_EQ(support::namesIn(tree.root()), before);
+}
+
+TEST_F(HeldSaveTest, TheTemporaryIsPrivateWhileItsBytesAreWrittenAndGetsTheFilesPermissionsBeforeItsRename) {
+    struct Case {
+        const char* name;
+        mode_t file;  // the replaced file's permissions; 0: no file there
+        mode_t given; // the permissions the file ends with
+    };
+    const Case cases[] = {
+        {"a replaced file's own", 0640, 0640},
+        {"a new file's usual ones", 0, 0644},
+    };
+    const std::string temporary = tree.path(".Markdown.config.pellora-save");
+    const mode_t mask = ::umask(022);
+    for (const auto& c : cases) {
+        fs::remove(path);
+        if (c.file != 0) {
+            tree.file("Markdown.config", "old\n");
+            fs::permissions(path, fs::perms(c.file));
+        }
+        // Held once its bytes are written, before it gives the permissions,
+        // then at its rename.
+        HeldSave save(path, "private\n", {holding("fchmod", 2), holding(renames, 2)});
+        ASSERT_TRUE(save.started());
+        ASSERT_TRUE(save.reachesRename()) << c.name << ": the save never wrote its bytes";
+        EXPECT_EQ(modeOf(temporary), 0600u) << c.name << ": with its bytes written";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (modeOf(temporary) == 0600 && std::chrono::steady_clock::now() < deadline && !save.ended()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(modeOf(temporary), c.given) << c.name << ": before its rename";
+        EXPECT_EQ(TempTree::read(temporary), "private\n") << c.name;
+        EXPECT_EQ(save.finish(), 0) << c.name << ": the save failed";
+        EXPECT_EQ(TempTree::read(path), "private\n") << c.name;
+        EXPECT_EQ(modeOf(path), c.given) << c.name;
+    }
+    ::umask(mask);
     EXPECT_EQ(support::namesIn(tree.root()), before);
 }
 

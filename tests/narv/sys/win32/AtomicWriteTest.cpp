@@ -1,6 +1,8 @@
 #include "narv/sys/AtomicWrite.h"
 
+#include "narv/sys/win32/SystemMessage.h"
 #include "support/ConcurrentSaves.h"
+#include "support/SymbolicLink.h"
 #include "support/TempTree.h"
 
 #include <chrono>
@@ -53,11 +55,44 @@ TEST_F(Win32AtomicWriteTest, AReadOnlyFileInThePlaceOfTheTemporaryIsLeftAndTheSa
     tree.file(".Markdown.config.pellora-save", "the user's own notes");
     const std::wstring wide = std::filesystem::path(temporary).wstring();
     ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(support::ioRefusal([&] { writeFileAtomically(path, "a=1\n"); }).rfind(temporary + " :: ", 0),
-              0u);
+    const std::string refusal = support::refusalAtOnce([&] { writeFileAtomically(path, "a=1\n"); });
+    EXPECT_EQ(refusal.rfind(temporary + " :: ", 0), 0u) << refusal;
     EXPECT_EQ(support::TempTree::read(temporary), "the user's own notes");
     EXPECT_EQ(support::TempTree::read(path), "old\n");
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32AtomicWriteTest, AReadOnlyFileIsRefusedWithTheSystemsReason) {
+    tree.file("Markdown.config", "old\n");
+    const std::wstring wide = std::filesystem::path(path).wstring();
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(support::refusalAtOnce([&] { writeFileAtomically(path, "a=1\n"); }),
+              path + " :: " + narv::sys::win32::systemMessage(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(support::TempTree::read(path), "old\n");
+    EXPECT_EQ(support::namesIn(tree.root()), std::vector<std::string>{"Markdown.config"});
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Win32AtomicWriteTest, ALinkToAFileStaysALinkAndTheFileGetsTheBytes) {
+    const std::string target = tree.file("real/settings", "old\n");
+    if (const std::string why = support::makeSymbolicLink(path, target, false); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    writeFileAtomically(path, "a=1\n");
+    EXPECT_NE(GetFileAttributesW(std::filesystem::path(path).wstring().c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(support::TempTree::read(target), "a=1\n");
+    EXPECT_EQ(support::namesIn(tree.path("real")), std::vector<std::string>{"settings"});
+}
+
+TEST_F(Win32AtomicWriteTest, ALinkToAFileNotThereIsReplacedByAPlainFile) {
+    tree.folder("real");
+    if (const std::string why = support::makeSymbolicLink(path, tree.path("real/settings"), false); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    writeFileAtomically(path, "a=1\n");
+    EXPECT_EQ(GetFileAttributesW(std::filesystem::path(path).wstring().c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(support::TempTree::read(path), "a=1\n");
+    EXPECT_TRUE(support::namesIn(tree.path("real")).empty());
 }
 
 TEST_F(Win32AtomicWriteTest, ProcessesSavingOneFileAtOnceAllSucceedAndLeaveTheBytesOfOneSave) {

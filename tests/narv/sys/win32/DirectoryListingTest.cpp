@@ -3,6 +3,7 @@
 #include "narv/core/Exception.h"
 #include "narv/io/PathScan.h"
 #include "narv/text/convert/Utf.h"
+#include "support/SymbolicLink.h"
 #include "support/TempTree.h"
 
 #include <algorithm>
@@ -76,9 +77,8 @@ TEST(Win32ListingTest, TimesAreTheFileTimesTicks) {
 TEST(Win32ListingTest, ALinkBackIntoTheTreeEndsTheWalk) {
     TempTree tree;
     tree.file("a/one.md");
-    if (!CreateSymbolicLinkW(wide(tree.path("a/up")).c_str(), wide(tree.root()).c_str(),
-                             SYMBOLIC_LINK_FLAG_DIRECTORY)) {
-        GTEST_SKIP() << "no folder links here";
+    if (const std::string why = support::makeSymbolicLink(tree.path("a/up"), tree.root(), true); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     PathScan scan;
     scan.sweep(tree.root(), true);

@@ -162,7 +162,8 @@ TEST_F(VariantTest, AMovedStringIsFreedOnceByItsNewOwner) {
         EXPECT_EQ(variantText(third), "VT_BSTR \"moved\"");
         EXPECT_EQ(MallocSpy::held(), 1);
     }
-    EXPECT_EQ(MallocSpy::held(), 0); // below zero: a second free
+    EXPECT_EQ(MallocSpy::held(), 0);
+    EXPECT_EQ(MallocSpy::secondFrees(), 0);
 }
 
 TEST_F(VariantTest, AReferenceIsHeldOnceAndGivenUpWithTheVariant) {
