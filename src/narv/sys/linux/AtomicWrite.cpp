@@ -190,10 +190,10 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, bool f
     // The file's permissions (a new file's the usual ones) are given once
     // the bytes are written: a save killed before leaves a private
     // temporary, which the next save can still open, whatever the file's
-    // permissions.
-    if (::fchmod(file.fd, replacing ? replaced.st_mode & 07777 : usualMode()) != 0) {
-        fail();
-    }
+    // permissions. A folder that keeps no permissions (a FAT stick) refuses
+    // the change: the save goes on, its file as private as the folder lets
+    // it be, rather than failing every save there.
+    (void)::fchmod(file.fd, replacing ? replaced.st_mode & 07777 : usualMode());
     if ((flushToDisk && ::fsync(file.fd) != 0) || !file.reset() || ::rename(temporary.c_str(), target.c_str()) != 0) {
         fail();
     }
