@@ -55,7 +55,8 @@ public:
         tray_.setStandardErrorFile(QProcess::nullDevice());
         tray_.start("trayer",
                     {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24"});
-        for (int tries = 0; tries < 100; ++tries) {
+        // Up to 15 s: a busy machine starts it slowly.
+        for (int tries = 0; tries < 300; ++tries) {
             QProcess search;
             search.setProcessEnvironment(environment);
             search.start("xdotool", {"search", "--class", "trayer"});
