@@ -1,15 +1,9 @@
 #include "prefs/DirectoryFieldEditor.h"
 
-#include <QFileDialog>
-#include <QLineEdit>
-
 namespace prefs {
 
 QString DirectoryFieldEditor::changePressed() {
-    const QString chosen =
-        QFileDialog::getExistingDirectory(textControl()->window(), labelText(), stringValue().trimmed());
-    // An empty answer is a cancelled dialog.
-    return chosen.isEmpty() ? QString() : chosen;
+    return chooseFromDialog(true);
 }
 
 } // namespace prefs

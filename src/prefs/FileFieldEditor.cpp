@@ -1,7 +1,6 @@
 #include "prefs/FileFieldEditor.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 
 namespace prefs {
@@ -21,9 +20,7 @@ QString FileFieldEditor::errorMessage() const {
 }
 
 QString FileFieldEditor::changePressed() {
-    const QString chosen =
-        QFileDialog::getOpenFileName(textControl()->window(), labelText(), stringValue().trimmed());
-    return chosen.isEmpty() ? QString() : chosen;
+    return chooseFromDialog(false);
 }
 
 } // namespace prefs

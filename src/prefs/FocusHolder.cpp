@@ -27,14 +27,7 @@ void FocusHolder::setEnabled(QPushButton* button, bool enabled) {
     // The window's focus widget, which is kept while the window is not the
     // active one.
     if (!enabled && row != nullptr && button->window()->focusWidget() == button) {
-        FocusHolder* holder = of(button);
-        if (holder == nullptr) {
-            holder = new FocusHolder(row);
-        }
-        holder->heldFor_ = button;
-        // Tab and Backtab go on from the button's place.
-        QWidget::setTabOrder(button, holder);
-        holder->setFocus(Qt::OtherFocusReason);
+        holdFor(button);
     }
     button->setEnabled(enabled);
     FocusHolder* holder = enabled ? of(button) : nullptr;
@@ -43,6 +36,37 @@ void FocusHolder::setEnabled(QPushButton* button, bool enabled) {
         if (button->window()->focusWidget() == holder) {
             button->setFocus(Qt::OtherFocusReason);
         }
+    }
+}
+
+void FocusHolder::holdFor(QPushButton* button) {
+    QWidget* row = button->parentWidget();
+    if (row == nullptr) {
+        return;
+    }
+    FocusHolder* holder = of(button);
+    if (holder == nullptr) {
+        holder = new FocusHolder(row);
+    }
+    holder->heldFor_ = button;
+    // Tab and Backtab go on from the button's place.
+    QWidget::setTabOrder(button, holder);
+    holder->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* FocusHolder::standsFor(QWidget* focus) {
+    if (auto* holder = qobject_cast<FocusHolder*>(focus); holder != nullptr && holder->heldFor_ != nullptr) {
+        return holder->heldFor_;
+    }
+    return focus;
+}
+
+void FocusHolder::giveFocus(QWidget* widget) {
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if (button != nullptr && !button->isEnabled()) {
+        holdFor(button);
+    } else {
+        widget->setFocus(Qt::OtherFocusReason);
     }
 }
 

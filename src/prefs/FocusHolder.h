@@ -27,6 +27,13 @@ public:
     // its focus as told above.
     static void setEnabled(QPushButton* button, bool enabled);
 
+    // The control a focus stands for: the button whose focus a holder
+    // keeps, else the widget itself (null stays null).
+    static QWidget* standsFor(QWidget* focus);
+    // Gives the widget the focus of its window, shown or not; a disabled
+    // button's waits in the holder of its row, as after setEnabled().
+    static void giveFocus(QWidget* widget);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -34,6 +41,8 @@ private:
     explicit FocusHolder(QWidget* row);
     // The holder of the button's row; null while none was needed.
     static FocusHolder* of(const QPushButton* button);
+    // Takes the button's focus.
+    static void holdFor(QPushButton* button);
 
     // The button whose focus is held here.
     QPointer<QPushButton> heldFor_;

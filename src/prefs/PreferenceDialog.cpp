@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -116,6 +117,7 @@ void PreferenceDialog::create() {
     layout->addWidget(createButtonBar(this));
 
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { onTreeSelection(); });
+    tree_->installEventFilter(this);
     if (tree_->topLevelItemCount() > 0) {
         tree_->setCurrentItem(tree_->topLevelItem(0));
     }
@@ -145,6 +147,24 @@ int PreferenceDialog::openAndWait() {
 }
 
 void PreferenceDialog::closeWindow() {
+    // The dialogs open over the window (a folder chooser, a message box)
+    // close first, as their Cancel, innermost first: their own loops end
+    // and whoever opened them goes on as after a Cancel.
+    // (One closed may take others with it.)
+    std::vector<QPointer<QDialog>> dialogs;
+    for (QDialog* dialog : findChildren<QDialog*>()) {
+        dialogs.emplace_back(dialog);
+    }
+    for (auto dialog = dialogs.rbegin(); dialog != dialogs.rend(); ++dialog) {
+        if (*dialog != nullptr && (*dialog)->isVisible()) {
+            // As its close box: a message box answers with its Escape
+            // button; one without it closes as rejected.
+            (*dialog)->close();
+            if (*dialog != nullptr && (*dialog)->isVisible()) {
+                (*dialog)->reject();
+            }
+        }
+    }
     done(Rejected);
 }
 
@@ -156,8 +176,29 @@ void PreferenceDialog::done(int result) {
     }
 }
 
+void PreferenceDialog::setVisible(bool visible) {
+    if (!visible && isVisible()) {
+        focusWhenHidden_ = FocusHolder::standsFor(focusWidget());
+    } else if (visible && !isVisible() && focusWhenHidden_ != nullptr && isAncestorOf(focusWhenHidden_)) {
+        FocusHolder::giveFocus(focusWhenHidden_);
+        focusWhenHidden_ = nullptr;
+    }
+    QDialog::setVisible(visible);
+}
+
 void PreferenceDialog::reject() {
     cancelPressed();
+}
+
+bool PreferenceDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            onTreeSelection();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PreferenceDialog::onTreeSelection() {

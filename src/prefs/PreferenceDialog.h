@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <vector>
@@ -60,7 +61,8 @@ public:
     // until the window is closed (OK, Cancel, the close box, closeWindow()).
     // Returns Accepted after OK, else Rejected.
     int openAndWait();
-    // A direct close: no page is asked to accept or told of a cancel.
+    // A direct close: no page is asked to accept or told of a cancel. The
+    // dialogs open over the window close before it, as their Cancel.
     void closeWindow();
     // True from the window's close until it is shown again.
     bool isClosed() const noexcept { return closed_; }
@@ -86,6 +88,11 @@ public:
     void reject() override;
     // Every close ends here: hides the window and ends openAndWait().
     void done(int result) override;
+    // Hidden, the window remembers the control that has its focus (the
+    // button a focus holder stands for), which platforms move on meanwhile;
+    // shown again, it gives that control the focus before anything hears of
+    // the showing.
+    void setVisible(bool visible) override;
 
 protected:
     // The window flags: a dialog with title, close box, maximise box and
@@ -106,6 +113,9 @@ protected:
     // dialog's standard button width. Enter presses the focused button,
     // and the default button wherever no button has the focus.
     QPushButton* createButton(QWidget* buttonRow, int id, const QString& label, bool defaultButton);
+    // Return and keypad Enter on the page tree open its page, nothing more
+    // (they would reach the default button, OK).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // OkId and CancelId; other ids are the subclass's.
     virtual void buttonPressed(int id);
     // Saves a store after OK; by default failures go to standard error and
@@ -135,6 +145,8 @@ private:
     PreferencePage* currentPage_ = nullptr;
     PreferenceNode* currentNode_ = nullptr;
     std::vector<std::pair<int, QPushButton*>> buttons_;
+    // The control that had the focus when the window was hidden.
+    QPointer<QWidget> focusWhenHidden_;
 };
 
 } // namespace prefs

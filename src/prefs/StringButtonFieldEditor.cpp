@@ -1,5 +1,6 @@
 #include "prefs/StringButtonFieldEditor.h"
 
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,21 @@ StringButtonFieldEditor::StringButtonFieldEditor(std::string preferenceName, con
             setStringValue(value);
         }
     });
+}
+
+QString StringButtonFieldEditor::chooseFromDialog(bool folders) const {
+    QFileDialog dialog(textControl()->window(), labelText(), stringValue().trimmed());
+    if (folders) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 void StringButtonFieldEditor::fillIntoGrid(QGridLayout& grid, int row, int numColumns) {

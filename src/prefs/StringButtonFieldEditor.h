@@ -23,6 +23,11 @@ public:
 protected:
     // Asks the user for a new value; a null text when the user cancelled.
     virtual QString changePressed() = 0;
+    // The path chosen in a file chooser (of folders, or of existing files)
+    // that starts at the value; a null text when cancelled. The chooser is
+    // modal to this window alone, so that the tray's menu still answers
+    // (its Exit closes the chooser as its Cancel).
+    QString chooseFromDialog(bool folders) const;
 
 private:
     QPushButton* button_;

@@ -73,9 +73,16 @@ protected:
                                     std::function<void()> inChild = nullptr) const {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
-        if (inChild) {
-            process->setChildProcessModifier(inChild);
-        }
+        // The requests to end reach the program whatever the test's own
+        // parent ignores (a shell's background job ignores SIGINT).
+        process->setChildProcessModifier([inChild] {
+            for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+                std::signal(signal, SIG_DFL);
+            }
+            if (inChild) {
+                inChild();
+            }
+        });
         process->start(program, arguments);
         return process;
     }
@@ -99,6 +106,14 @@ protected:
     Outcome run(const QStringList& arguments, int waitMs = 60000,
                 std::function<void()> inChild = nullptr) const {
         return finish(*start(arguments, std::move(inChild)), waitMs);
+    }
+
+    // The signal to the running program; a finished one has no id, and 0
+    // would reach the test's whole process group.
+    static void sendSignal(const QProcess& process, int number) {
+        const qint64 pid = process.processId();
+        ASSERT_GT(pid, 0) << "the program is not running";
+        ::kill(static_cast<pid_t>(pid), number);
     }
 
     void writeSettings(const std::string& text) const {
@@ -438,6 +453,11 @@ public:
     bool ready() const { return fd_ != -1; }
     QString plugin() const { return QString::fromStdString("evdevkeyboard:" + path()); }
 
+    // One key alone.
+    void press(std::uint16_t key) const {
+        send(key, 1);
+        send(key, 0);
+    }
     // Alt with the key, as for a mnemonic: KEY_A for "&Apply".
     void alt(std::uint16_t key) const {
         send(KEY_LEFTALT, 1);
@@ -529,6 +549,20 @@ protected:
         return log && log->find(text) != std::string::npos;
     }
 
+    // Restore Defaults, Apply, Convert, until the batch has looked in the
+    // program folder, the default, for what the default filter names. The
+    // mnemonics leave the focus where it was, on the page tree.
+    void applyTheDefaultsAndConvert() {
+        ASSERT_TRUE(pressUntil(
+            [this] {
+                keyboard.alt(KEY_D);
+                keyboard.alt(KEY_A);
+                keyboard.alt(KEY_C);
+            },
+            [this] { return logHas("Fond Nothing in " + programFolder().toStdString()); }))
+            << "the window never took the keys";
+    }
+
     Keyboard keyboard;
 };
 
@@ -540,23 +574,18 @@ struct EndSignal {
     int number;
 };
 
+void PrintTo(const EndSignal& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class ProgramEndSignalTest : public ProgramKeyboardTest, public ::testing::WithParamInterface<EndSignal> {};
 
 TEST_P(ProgramEndSignalTest, SettingsAppliedInTheSessionAreSaved) {
     writeSettings("fileNameFilter=*.md\n");
     const auto process = start({});
-    // Restore Defaults, Apply, Convert: the batch then looks in the program
-    // folder, the default, for what the default filter names.
-    ASSERT_TRUE(pressUntil(
-        [this] {
-            keyboard.alt(KEY_D);
-            keyboard.alt(KEY_A);
-            keyboard.alt(KEY_C);
-        },
-        [this] { return logHas("Fond Nothing in " + programFolder().toStdString()); }))
-        << "the window never took the keys";
+    ASSERT_NO_FATAL_FAILURE(applyTheDefaultsAndConvert());
 
-    ::kill(static_cast<pid_t>(process->processId()), GetParam().number);
+    sendSignal(*process, GetParam().number);
     const Outcome outcome = finish(*process, 30000);
 
     ASSERT_TRUE(outcome.finished);
@@ -571,6 +600,158 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndSignalTest,
                          [](const ::testing::TestParamInfo<EndSignal>& row) {
                              return std::string(row.param.name);
                          });
+
+// A request to end that comes while the program starts (its log is open,
+// its window not yet shown, or just) ends it as Exit does.
+class ProgramStartSignalTest : public ProgramTest, public ::testing::WithParamInterface<EndSignal> {};
+
+TEST_P(ProgramStartSignalTest, EndsTheProgramAsExitDoes) {
+    // Not as a save writes it: the end must write the file anew.
+    writeSettings("fileNameFilter = *.md\n");
+    const auto log = dataFile("log.txt");
+    fs::remove(log);
+    const auto process = start({});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(log) && std::chrono::steady_clock::now() < deadline) {
+        QThread::usleep(200);
+    }
+    ASSERT_TRUE(fs::exists(log)) << "the program never opened its log";
+    sendSignal(*process, GetParam().number);
+    const Outcome outcome = finish(*process, 30000);
+
+    ASSERT_TRUE(outcome.finished) << "the request to end was lost";
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(read(dataFile("Markdown.config")), "fileNameFilter=*.md\n");
+    EXPECT_TRUE(read(programFile("Pellora_Home.url")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramStartSignalTest,
+                         ::testing::Values(EndSignal{"Terminate", SIGTERM}, EndSignal{"HangUp", SIGHUP},
+                                           EndSignal{"Interrupt", SIGINT}),
+                         [](const ::testing::TestParamInfo<EndSignal>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// Started with a signal ignored (`nohup` ignores SIGHUP, a shell's
+// background job SIGINT), the program keeps it ignored; SIGTERM still ends
+// it as Exit does.
+class ProgramIgnoredSignalTest : public ProgramKeyboardTest,
+                                 public ::testing::WithParamInterface<EndSignal> {};
+
+TEST_P(ProgramIgnoredSignalTest, StaysIgnored) {
+    const int ignored = GetParam().number;
+    writeSettings("fileNameFilter = *.md\n");
+    const auto process = start({}, [ignored] { std::signal(ignored, SIG_IGN); });
+    // The window runs: Convert reports that the program folder holds no
+    // file of the filter.
+    ASSERT_TRUE(pressUntil([this] { keyboard.alt(KEY_C); },
+                           [this] { return logHas("Fond Nothing in " + programFolder().toStdString()); }))
+        << "the window never took the keys";
+
+    sendSignal(*process, ignored);
+    ASSERT_FALSE(process->waitForFinished(1500)) << "the ignored signal ended the program";
+    sendSignal(*process, SIGTERM);
+    const Outcome outcome = finish(*process, 30000);
+
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(read(dataFile("Markdown.config")), "fileNameFilter=*.md\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramIgnoredSignalTest,
+                         ::testing::Values(EndSignal{"HangUpUnderNohup", SIGHUP},
+                                           EndSignal{"InterruptInABackgroundJob", SIGINT}),
+                         [](const ::testing::TestParamInfo<EndSignal>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// Whether one of the program's threads has this name: the file chooser
+// lists its folder on a thread of its own.
+bool hasThread(qint64 pid, const std::string& name) {
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "comm");
+        std::string comm;
+        std::getline(in, comm);
+        if (comm == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The request to end with the folder chooser of "Browse..." open: the
+// chooser closes as its Cancel and the program ends as Exit does, the
+// settings applied in the session saved.
+class ProgramChooserSignalTest : public ProgramKeyboardTest,
+                                 public ::testing::WithParamInterface<EndSignal> {};
+
+TEST_P(ProgramChooserSignalTest, ClosesTheChooserAndSavesTheSettings) {
+    writeSettings("fileNameFilter=*.md\n");
+    const auto process = start({});
+    ASSERT_NO_FATAL_FAILURE(applyTheDefaultsAndConvert());
+    // The last Convert's report (an error, 2 s) is over: no wait of a
+    // handler runs under the chooser.
+    QThread::msleep(2500);
+    // From the page tree on through the window's five buttons and the
+    // source folder to its "Browse...", and Space.
+    const qint64 pid = process->processId();
+    for (int tab = 0; tab < 7; ++tab) {
+        keyboard.press(KEY_TAB);
+    }
+    keyboard.press(KEY_SPACE);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!hasThread(pid, "QFileInfoGather") && std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(50);
+    }
+    ASSERT_TRUE(hasThread(pid, "QFileInfoGather")) << "the chooser never opened";
+    // Shown and waiting.
+    QThread::msleep(300);
+
+    const auto asked = std::chrono::steady_clock::now();
+    sendSignal(*process, GetParam().number);
+    const Outcome outcome = finish(*process, 30000);
+    const auto took = std::chrono::steady_clock::now() - asked;
+
+    ASSERT_TRUE(outcome.finished) << "the chooser kept the program running";
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(read(dataFile("Markdown.config")), "") << "the defaults applied: nothing is stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramChooserSignalTest,
+                         ::testing::Values(EndSignal{"Terminate", SIGTERM}, EndSignal{"HangUp", SIGHUP},
+                                           EndSignal{"Interrupt", SIGINT}),
+                         [](const ::testing::TestParamInfo<EndSignal>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// SIGTERM during a batch: the report's wait of the file converted does not
+// hold the end.
+TEST_F(ProgramKeyboardTest, TheSystemsRequestToEndDuringABatchEndsItPromptly) {
+    const std::string source = root.filePath("source").toStdString();
+    const std::string destination = root.filePath("destination").toStdString();
+    fs::create_directories(source);
+    fs::create_directories(destination);
+    for (int file = 0; file < 20; ++file) {
+        std::ofstream(source + "/" + std::to_string(file) + ".md") << "# File " << file << "\n";
+    }
+    writeSettings("sourceDirectory=" + source + "\nfileNameFilter=*.md\ndestinationDirectory=" + destination +
+                  "\n");
+    const auto process = start({});
+    ASSERT_TRUE(pressUntil([this] { keyboard.alt(KEY_C); }, [this] { return logHas("Saved to "); }))
+        << "the batch never started";
+
+    const auto asked = std::chrono::steady_clock::now();
+    sendSignal(*process, SIGTERM);
+    const Outcome outcome = finish(*process, 30000);
+    const auto took = std::chrono::steady_clock::now() - asked;
+
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output << outcome.errors;
+    // Within 0.5 s of the request, with room for a busy machine.
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+}
 
 // A conversion that would take the engine a minute or more ("[](\"x\""
 // repeated: its time grows with the cube of the length) is given up: the
@@ -593,7 +774,7 @@ TEST_F(ProgramKeyboardTest, TheSystemsRequestToEndGivesUpAConversionGoingOn) {
                            [&process] { return helperThreadTicks(process->processId()) >= 50; }))
         << "the engine never started";
 
-    ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+    sendSignal(*process, SIGTERM);
     const Outcome outcome = finish(*process, 30000);
 
     ASSERT_TRUE(outcome.finished) << "the program waited for the engine";

@@ -38,11 +38,18 @@ void Config::openHowTo() {
 }
 
 void Config::showSyntax() {
+    // Nothing opens once the program is ending, also after the pause.
+    if (window::programEnding()) {
+        return;
+    }
     const std::string text = syntaxTxtPath();
     if (existsAt(text)) {
         narv::sys::shellOpen(text);
     }
     window::waitPumping(syntaxPauseMs);
+    if (window::programEnding()) {
+        return;
+    }
     const std::string html = syntaxHtmlPath();
     if (existsAt(html)) {
         narv::sys::shellOpen(html);
@@ -52,6 +59,9 @@ void Config::showSyntax() {
 }
 
 void Config::openUrl(const std::string& url) {
+    if (window::programEnding()) {
+        return;
+    }
     narv::sys::openInBrowser(url);
 }
 

@@ -40,8 +40,19 @@ bool report(const std::string& text, bool isInfo, std::uint32_t milliseconds) {
 }
 
 void waitPumping(std::uint32_t milliseconds) {
+    // Once the program is ending nothing waits.
+    if (programEnding()) {
+        return;
+    }
     MainWindow* mainWindow = MainWindow::instance();
+    // The window closing during the wait ends it, and every wait and dialog
+    // loop it stands in, at once: the program is ending.
+    QMetaObject::Connection closing;
+    if (mainWindow != nullptr) {
+        closing = QObject::connect(mainWindow, &QDialog::finished, [] { QCoreApplication::exit(0); });
+    }
     narv::sys::sleepPumping(mainWindow != nullptr ? mainWindow->parentShell() : nullptr, milliseconds);
+    QObject::disconnect(closing);
 }
 
 bool programEnding() {

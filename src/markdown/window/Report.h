@@ -18,7 +18,9 @@ namespace markdown::window {
 bool report(const std::string& text, bool isInfo, std::uint32_t milliseconds);
 
 // Waits while events keep flowing; ends early when the hidden top shell is
-// gone or the application quits.
+// gone or the application quits. Once the program is ending it does not
+// wait; the main window closing during the wait quits the application, so
+// that this wait and every other loop under it end at once.
 void waitPumping(std::uint32_t milliseconds);
 
 // Whether the program is ending: its main window has closed (by "&Exit",

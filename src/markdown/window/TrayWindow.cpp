@@ -3,6 +3,7 @@
 #include "markdown/config/Config.h"
 #include "markdown/config/ImageManager.h"
 #include "markdown/window/MainWindow.h"
+#include "markdown/window/Report.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,7 +137,8 @@ void TrayWindow::onGoHome() {
 
 void TrayWindow::showWindow() {
     QWidget* shell = mainShell();
-    if (shell == nullptr) {
+    // A closed window stays closed while the program ends.
+    if (shell == nullptr || programEnding()) {
         return;
     }
     shell->setVisible(true);

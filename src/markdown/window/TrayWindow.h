@@ -49,7 +49,8 @@ public:
     virtual void onMenuDetect();
     virtual void onTrayClick();
     virtual void onGoHome();
-    // Visible, out of the minimised state, raised and active.
+    // Visible, out of the minimised state, raised and active; nothing once
+    // the window has closed.
     virtual void showWindow();
     virtual void toggleWindow();
     // Closes the main window without committing anything.

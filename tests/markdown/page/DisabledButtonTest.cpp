@@ -11,8 +11,10 @@
 #include "support/ProgramWindow.h"
 #include "support/ScopedSettingsModule.h"
 #include "support/TempTree.h"
+#include "support/TypedBatch.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -125,6 +128,45 @@ TEST_F(DisabledButtonTest, TabFromTheWaitingFocusGoesOnFromTheButtonsPlace) {
     EXPECT_EQ(focused(), field) << "the disabled button is passed over";
 }
 
+// A dialog shown again moves a focus it finds on a widget that takes none
+// to its default button, where the next Enter would close it: the holder
+// takes the focus back instead, and Enter there presses nothing.
+TEST(FocusHolderInADialog, ADialogShownAgainLeavesTheFocusWithTheHolder) {
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* row = new QWidget(&dialog);
+    auto* rowLayout = new QHBoxLayout(row);
+    auto* convert = new QPushButton(QStringLiteral("&Convert"), row);
+    auto* next = new QPushButton(QStringLiteral(" C&opy "), row);
+    rowLayout->addWidget(convert);
+    rowLayout->addWidget(next);
+    layout->addWidget(row);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setDefault(true);
+    layout->addWidget(ok);
+    std::vector<std::string> pressed;
+    for (QPushButton* button : {convert, next, ok}) {
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [&pressed, button] { pressed.push_back(button->text().toStdString()); });
+    }
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 5000));
+    convert->setFocus(Qt::TabFocusReason);
+    const DisabledButton disabled(convert);
+    ASSERT_EQ(dialog.focusWidget(), dialog.findChild<FocusHolder*>());
+
+    dialog.hide();
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 5000));
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_Return);
+
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<FocusHolder*>());
+    EXPECT_EQ(pressed, std::vector<std::string>{});
+    EXPECT_TRUE(dialog.isVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisabledButtonFocusTest,
     ::testing::Values(FocusCase{"TheFocusedButtonHasTheFocusBackAtTheEnd", true, Meanwhile::Nothing,
@@ -208,15 +250,6 @@ protected:
     markdown::window::TrayWindow tray{window.parentShell()};
 };
 
-prefs::StringFieldEditor& editor(const markdown::page::MarkdownPage& page, const std::string& key) {
-    for (prefs::FieldEditor* editor : page.fieldEditors()) {
-        if (editor->preferenceName() == key) {
-            return dynamic_cast<prefs::StringFieldEditor&>(*editor);
-        }
-    }
-    throw std::logic_error("no editor " + key);
-}
-
 TEST_P(KeyWhileAButtonIsDisabledTest, PressesNoButtonAndLosesNothingTyped) {
     const KeyCase& c = GetParam();
     if (c.scene == Scene::Batch) {
@@ -231,7 +264,7 @@ TEST_P(KeyWhileAButtonIsDisabledTest, PressesNoButtonAndLosesNothingTyped) {
                                                              {"fileNameFilter", "*.md"},
                                                              {"destinationDirectory", dest}};
         for (const auto& [key, value] : typed) {
-            editor(*page, key).setStringValue(QString::fromStdString(value));
+            support::stringEditor(*page, key).setStringValue(QString::fromStdString(value));
         }
         recordPresses();
         bool convertingAtTheKey = false;
@@ -256,7 +289,7 @@ TEST_P(KeyWhileAButtonIsDisabledTest, PressesNoButtonAndLosesNothingTyped) {
             EXPECT_TRUE(std::filesystem::exists(dest + "/" + name + ".html")) << name;
         }
         for (const auto& [key, value] : typed) {
-            EXPECT_EQ(editor(*page, key).stringValue().toStdString(), value) << key;
+            EXPECT_EQ(support::stringEditor(*page, key).stringValue().toStdString(), value) << key;
         }
         window.button(markdown::window::MainWindow::OkId)->click();
         const std::string saved = settings.read(markdown::config::configPath()).value_or("");

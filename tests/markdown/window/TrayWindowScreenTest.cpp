@@ -11,6 +11,7 @@
 #include "prefs/PreferenceManager.h"
 #include "support/OnEngine.h"
 #include "support/ProgramEngineWait.h"
+#include "support/ScreenClicks.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <QApplication>
@@ -37,27 +38,8 @@ bool isChild() {
     return qEnvironmentVariableIsSet(childVariable);
 }
 
-// Runs events until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-// The pointer goes to the point and presses the button there.
-void clickAt(const QPoint& point, int button) {
-    // No --sync: it waits forever when the pointer is already there.
-    const int rc =
-        QProcess::execute("xdotool", {"mousemove", QString::number(point.x()), QString::number(point.y()),
-                                      "sleep", "0.1", "click", QString::number(button)});
-    ASSERT_EQ(rc, 0) << "xdotool failed";
-}
+using support::clickAt;
+using support::waitFor;
 
 // The start-up's objects; each case runs inside the main window's own
 // event loop, opened as the program opens it.

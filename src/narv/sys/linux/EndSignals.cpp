@@ -36,7 +36,12 @@ void EndSignals::catchAll() {
     // A call that the signal interrupts goes on as if it had not come.
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        ::sigaction(signal, &action, nullptr);
+        // One ignored at the start stays ignored: the user chose so
+        // (`nohup`, a background job of a shell).
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+            ::sigaction(signal, &action, nullptr);
+        }
     }
 }
 

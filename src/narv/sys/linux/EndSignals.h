@@ -14,9 +14,10 @@ namespace narv::sys {
 class EndSignals {
 public:
     // Catches the three signals for the rest of the process: their handler
-    // writes one byte to a socket pair and nothing else. Once, at the start,
-    // before any other thread exists. Should no socket pair be had, the
-    // signals keep their default.
+    // writes one byte to a socket pair and nothing else. A signal ignored at
+    // the start (`nohup`, a shell's background job) stays ignored. Once, at
+    // the start, before any other thread exists. Should no socket pair be
+    // had, the signals keep their default.
     static void catchAll();
 
     // While it lives, the calling thread's event loop runs onEnd after the
