@@ -33,7 +33,7 @@
 #include "BenchCorpus.h"
 #include "BenchRounds.h"
 #include "markdown/convert/Convert.h"
-#include "vorn/text/markdown/EngineThread.h"
+#include "vorn/text/markdown/EngineProcess.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -90,21 +90,7 @@ bool measure(const Kind& kind, const std::vector<std::string>& texts, int rounds
         [&](std::size_t i) { sink += bench::bareConversion(texts[i % count], settings); },
         [&](std::size_t i) {
             const std::string& text = texts[i % count];
-            std::exception_ptr failure;
-            const auto run = vorn::text::markdown::runOnEngine(text.size(), [&] {
-                try {
-                    sink += bench::bareConversion(text, settings);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-            if (run != vorn::text::markdown::EngineRun::done) {
-                throw std::runtime_error("no engine thread for a text of " + std::to_string(text.size()) +
-                                         " bytes");
-            }
-            if (failure) {
-                std::rethrow_exception(failure);
-            }
+            sink += vorn::text::markdown::convertInEngine(settings.flags, text, "").parts[0]->size();
         },
         [&](std::size_t i) {
             sink += markdown::convert::convertDocument(texts[i % count], bench::documentTemplate).size();

@@ -34,8 +34,8 @@ std::string convertDocument(const std::string& text, const std::string& template
 
 namespace {
 
-// One conversion as the engine's thread does it. It owns what it reads: a
-// conversion given up when the program ends runs on after its caller.
+// One conversion: the engine's process makes the document, the macros are
+// filled in here.
 struct Conversion {
     std::string text;
     std::string templateText;
@@ -111,7 +111,7 @@ void convertDocument(std::string_view text, std::string_view templateText, std::
     conversion->templateText.assign(templateText);
     // The caller's buffer is reused, and comes back with the output.
     conversion->output.swap(output);
-    vorn::text::markdown::runEngine(text.size(), [conversion] { conversion->run(); });
+    conversion->run();
     output.swap(conversion->output);
 }
 
