@@ -22,6 +22,14 @@ namespace {
 
 constexpr int programSocket = 3;
 
+// The sanitizers have allocators and fault handlers of their own, and no
+// memory limit there.
+#ifdef PELLORA_SANITIZED
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 [[noreturn]] void outOfMemory() {
     _exit(vorn::text::markdown::engineOutOfMemoryStatus);
 }
@@ -68,7 +76,6 @@ void* endWithTheProgram(void*) {
 #ifndef PELLORA_SANITIZED
 // An allocation refused under the memory limit ends the process with a
 // status that says so, before the engine writes through a null pointer.
-// (The sanitizers have allocators of their own.)
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -108,9 +115,9 @@ bool answer(const vorn::text::markdown::EngineRequest& request) {
 int main() {
     using vorn::text::markdown::engineBadRequestStatus;
     std::set_new_handler(outOfMemory);
-#ifndef PELLORA_SANITIZED
-    catchStackFaults();
-#endif
+    if (!sanitized) {
+        catchStackFaults();
+    }
     // A thread that ends the process once the program hangs up (its end),
     // also in the middle of a conversion. A small stack: threads take the
     // main thread's limit by default.

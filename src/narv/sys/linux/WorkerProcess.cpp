@@ -33,6 +33,10 @@ void lower(int resource, std::uint64_t bytes) noexcept {
     lower(RLIMIT_STACK, limits.stackBytes);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    // The forking thread's blocked signals would stay blocked in the worker.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (const int adjust = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC); adjust >= 0) {
         (void)!write(adjust, "1000", 4);
         close(adjust);

@@ -43,9 +43,10 @@ private:
     int status_ = 0;
 };
 
-// Whole writes and reads on a descriptor, going on after interruptions.
-// writeAll: false when the peer is gone. readAll: the bytes read, fewer than
-// asked only at the end of input or on an error.
+// Whole writes to a socket and reads from a descriptor, going on after
+// interruptions. writeAll: false when the peer is gone (no SIGPIPE).
+// readAll: the bytes read, fewer than asked only at the end of input or on
+// an error.
 bool writeAll(int fd, const void* bytes, std::size_t size) noexcept;
 std::size_t readAll(int fd, void* bytes, std::size_t size) noexcept;
 // Waits up to the milliseconds (-1: no bound) for the descriptor to have

@@ -2,6 +2,7 @@
 // (version 1, as root): the group's limit, below the machine's memory.
 #include "narv/sys/MemoryLimit.h"
 
+#include "support/LargeSizes.h"
 #include "support/MemoryGroup.h"
 #include "support/Watchdog.h"
 
@@ -68,6 +69,9 @@ TEST(MemoryLimit, InsideALimitedMemoryGroupItIsTheGroupsLimit) {
 // An address-space limit (ulimit -v) below the machine's memory is what the
 // process can be given.
 TEST(MemoryLimit, AnAddressSpaceLimitBelowTheMachinesMemoryIsTheLimit) {
+    if (support::sanitized) {
+        GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
+    }
     constexpr std::uint64_t limit = std::uint64_t{1'000'000} * 1024;
     EXPECT_EQ(limitInAChild([] {
                   const rlimit space{limit, limit};
