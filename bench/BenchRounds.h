@@ -44,7 +44,10 @@ inline clockid_t& engineClock() {
 // Looks for the engine's process once it runs, so that the processor time of
 // the conversions it makes counts: true when it found one.
 inline bool engineProcessWatched() {
-    const std::string parent = " " + std::to_string(getpid()) + " ";
+    // " <pid> ", the parent's field in the line.
+    std::string parent(1, ' ');
+    parent += std::to_string(getpid());
+    parent += ' ';
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream in(entry.path() / "stat");
         std::string stat;
