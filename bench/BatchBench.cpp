@@ -311,6 +311,12 @@ int main(int argc, char** argv) {
 
     int status = 0;
     try {
+        // The engine's process starts with the first conversion; its
+        // processor time counts from then on.
+        (void)markdown::convert::convertDocument("start", "");
+        if (!bench::engineProcessWatched()) {
+            throw std::runtime_error("no engine's process (pellora-engine) to watch");
+        }
         std::vector<bench::Document> small;
         for (int i = 0; i < smallFiles; ++i) {
             small.push_back({"note-" + std::to_string(i), smallDocument(i)});

@@ -11,7 +11,6 @@
 #include "BenchRounds.h"
 #include "markdown/config/Config.h"
 #include "narv/io/PathScan.h"
-#include "narv/sys/LargeStack.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <pthread.h>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -184,21 +184,33 @@ inline std::vector<std::string> namedTexts(const std::string& name, const std::v
 
 // Runs work on a new thread, and waits for it, whose stack holds the
 // engine's calls on the benchmarks' texts: the bare calls need it for long
-// texts, as the binding does (it sizes its engine thread's by the text).
+// texts, as the engine's process has it on its main thread.
 template <class Work> void onLargeStack(Work&& work) {
-    std::exception_ptr failure;
-    const bool ran = narv::sys::runWithStack(std::size_t{1} << 30, [&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
+    struct Call {
+        Work& work;
+        std::exception_ptr failure;
+        static void* run(void* given) {
+            auto* call = static_cast<Call*>(given);
+            try {
+                call->work();
+            } catch (...) {
+                call->failure = std::current_exception();
+            }
+            return nullptr;
         }
-    });
+    } call{work, nullptr};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, std::size_t{1} << 30);
+    pthread_t thread;
+    const bool ran = pthread_create(&thread, &attributes, &Call::run, &call) == 0;
+    pthread_attr_destroy(&attributes);
     if (!ran) {
         throw std::runtime_error("no thread with a large stack");
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    pthread_join(thread, nullptr);
+    if (call.failure) {
+        std::rethrow_exception(call.failure);
     }
 }
 
@@ -267,6 +279,7 @@ public:
         toc = (flags & markdown::config::mkdTocBit) != 0;
         headers = (flags & markdown::config::mkdNoheaderBit) == 0;
         engineFlags = vorn::text::markdown::engineFlags(flags);
+        this->flags = flags;
     }
     ~ScratchSettings() {
         markdown::config::closeSettingsModule();
@@ -281,6 +294,7 @@ public:
     bool toc = false;
     bool headers = true;
     std::uint32_t engineFlags = 0;
+    std::uint32_t flags = 0;
 
 private:
     char folder_[32] = "/tmp/convert-bench-XXXXXX";

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -18,7 +21,8 @@
 namespace bench {
 
 // Times of one run: wall clock, and processor time of the whole process
-// (every thread, user and system).
+// (every thread, user and system) and of the engine's process it has
+// started (engineProcessWatched).
 struct Timing {
     double wallMs;
     double cpuMs;
@@ -30,8 +34,38 @@ inline double cpuMs(clockid_t clock) {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The processor clock of the engine's process (pellora-engine) that this
+// process started: -1 until engineProcessWatched() found one.
+inline clockid_t& engineClock() {
+    static clockid_t clock = -1;
+    return clock;
+}
+
+// Looks for the engine's process once it runs, so that the processor time of
+// the conversions it makes counts: true when it found one.
+inline bool engineProcessWatched() {
+    // " <pid> ", the parent's field in the line.
+    std::string parent(1, ' ');
+    parent += std::to_string(getpid());
+    parent += ' ';
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        const auto nameEnd = stat.rfind(')');
+        clockid_t clock = -1;
+        if (stat.find("(pellora-engine)") != std::string::npos && nameEnd != std::string::npos &&
+            stat.compare(nameEnd + 3, parent.size(), parent) == 0 &&
+            clock_getcpuclockid(std::stoi(entry.path().filename().string()), &clock) == 0) {
+            engineClock() = clock;
+            return true;
+        }
+    }
+    return false;
+}
+
 inline double processCpuMs() {
-    return cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    return cpuMs(CLOCK_PROCESS_CPUTIME_ID) + (engineClock() != -1 ? cpuMs(engineClock()) : 0);
 }
 
 template <class Work> Timing timeOnce(Work& work) {

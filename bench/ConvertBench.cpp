@@ -1,39 +1,34 @@
-// convertDocument against the bare engine calls on the same texts, in the
-// same run, on four sets: the real corpus, then single documents made of its
-// texts: one just over 50 000 lines, one of 50 MB, and a heading-heavy one.
-// Three sides take turns text by text (bench::takeTurnsByPart): the bare
-// engine calls in place, the same calls handed to an engine thread and
-// waited for, and convertDocument, which hands its work over in the same
-// way. On a virtual machine a hand-over and the wait for it cost tens of
-// microseconds whatever the code (a waiting virtual processor halts; each
-// wake-up is an interrupt), so the goal holds convertDocument against the
-// handed-over calls: ratio <= 1.10 for each set, in wall-clock and in
-// processor time. The handed-over calls against the calls in place are
-// printed as what the hand-over costs on this machine, with no goal.
+// convertDocument against the bare engine calls in place on the same texts,
+// in the same run, on four sets: the real corpus, then single documents made
+// of its texts: one just over 50 000 lines, one of 50 MB, and a heading-heavy
+// one. Three sides take turns text by text (bench::takeTurnsByPart): the
+// bare engine calls in place, the same calls made by the engine's process
+// (pellora-engine, beside the benchmark) and handed back over its socket,
+// and convertDocument, which converts in that process as the program does.
+// Goal: convertDocument / bare engine in place <= 1.20 on the corpus and
+// <= 1.10 on each single document (each over a megabyte), in wall-clock and
+// in processor time. The engine's process against the calls in place is
+// printed as what the process and its exchange cost, with no goal.
 // Usage: ConvertBench [rounds] [corpus|50000|50mb|heading|small ...]
 // Default: 21 rounds (the 50 MB document 7 at most) of the four sets with
 // a goal; "small", 1 000 texts of 1 KB, has none: it shows what the
-// hand-over weighs on short texts. A round converts each corpus text twice
+// exchange weighs on short texts. A round converts each corpus text twice
 // on each side, the 50 MB document 3 times, the other two documents 12
 // times and each small text once.
 //
 // Settings come from a scratch data folder: the defaults, with the table of
 // contents on, and the template below asks for one. Each side's whole work
-// is inside its turn: convertDocument returns only once its engine thread has
-// read, compiled, assembled and released the document, and the bare sides
-// free their document before their turn ends. Every side is called from one
-// thread of the benchmark, with a stack large enough for long texts, as a
-// plain program's main thread would be: the bare calls in place run right
-// there, the other two sides hand their work to the engine thread and wait,
-// as the program does. Each turn is timed on that thread with the wall clock
-// and the whole process's processor time, so the engine thread's work counts
-// for the sides that hand over; during a turn in place no other thread of the
-// process works (the engine's kept thread waits idle), so the process's time
-// is the bare calls' own.
+// is inside its turn: the engine's process has made and released its
+// document before it answers, and the bare calls free their document before
+// their turn ends. Every side is called from one thread of the benchmark,
+// with a stack large enough for long texts, as the engine's process has on
+// its main thread. Each turn is timed with the wall clock and with the
+// processor time of the benchmark's process and of the engine's process
+// together.
 #include "BenchCorpus.h"
 #include "BenchRounds.h"
 #include "markdown/convert/Convert.h"
-#include "vorn/text/markdown/EngineThread.h"
+#include "vorn/text/markdown/EngineProcess.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,7 +43,8 @@ namespace {
 
 constexpr int defaultRounds = 21;
 constexpr int largeRounds = 7;
-constexpr double goal = 1.10;
+constexpr double corpusGoal = 1.20;
+constexpr double documentGoal = 1.10;
 
 struct Kind {
     const char* key; // as bench::namedTexts knows it
@@ -65,15 +61,15 @@ struct Kind {
 };
 
 constexpr Kind kinds[] = {
-    {"corpus", "corpus", 2, false, goal},
-    {"50000", "over 50 000 lines", 12, false, goal},
-    {"50mb", "50 MB", 3, true, goal},
-    {"heading", "heading-heavy", 12, false, goal},
+    {"corpus", "corpus", 2, false, corpusGoal},
+    {"50000", "over 50 000 lines", 12, false, documentGoal},
+    {"50mb", "50 MB", 3, true, documentGoal},
+    {"heading", "heading-heavy", 12, false, documentGoal},
     {"small", "1 000 texts of 1 KB", 1, false, 0},
 };
 
 // The sides, in the order they are handed to bench::takeTurnsByPart.
-enum Side : std::size_t { inPlace, handedOver, converted };
+enum Side : std::size_t { inPlace, inEngine, converted };
 
 // True when the set met its goal in wall-clock and processor time.
 bool measure(const Kind& kind, const std::vector<std::string>& texts, int rounds,
@@ -90,21 +86,7 @@ bool measure(const Kind& kind, const std::vector<std::string>& texts, int rounds
         [&](std::size_t i) { sink += bench::bareConversion(texts[i % count], settings); },
         [&](std::size_t i) {
             const std::string& text = texts[i % count];
-            std::exception_ptr failure;
-            const auto run = vorn::text::markdown::runOnEngine(text.size(), [&] {
-                try {
-                    sink += bench::bareConversion(text, settings);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-            if (run != vorn::text::markdown::EngineRun::done) {
-                throw std::runtime_error("no engine thread for a text of " + std::to_string(text.size()) +
-                                         " bytes");
-            }
-            if (failure) {
-                std::rethrow_exception(failure);
-            }
+            sink += vorn::text::markdown::convertInEngine(settings.flags, text, "").parts[0]->size();
         },
         [&](std::size_t i) {
             sink += markdown::convert::convertDocument(texts[i % count], bench::documentTemplate).size();
@@ -114,25 +96,28 @@ bool measure(const Kind& kind, const std::vector<std::string>& texts, int rounds
     bench::onLargeStack([&] {
         turns = bench::takeTurnsByPart(rounds, count * static_cast<std::size_t>(kind.conversions), sides, [] {});
     });
-    const bench::Rounds beyond{turns[converted], turns[handedOver]};
-    const bench::Rounds handOver{turns[handedOver], turns[inPlace]};
+    const bench::Rounds beyond{turns[converted], turns[inPlace]};
+    const bench::Rounds exchange{turns[inEngine], turns[inPlace]};
     const double passes = kind.conversions;
     std::printf("%s: %zu texts, %zu KiB, %zu lines; %d pass(es) per round\n", kind.name, count, bytes / 1024,
                 lines, kind.conversions);
-    std::printf("  per pass, medians: convertDocument %.2f ms (%.2f ms processor); bare engine handed over "
+    std::printf("  per pass, medians: convertDocument %.2f ms (%.2f ms processor); bare engine in its process "
                 "%.2f ms (%.2f ms), in place %.2f ms (%.2f ms) (checksum %zu)\n",
-                beyond.measuredMs() / passes, beyond.measuredCpuMs() / passes, beyond.referenceMs() / passes,
-                beyond.referenceCpuMs() / passes, handOver.referenceMs() / passes,
-                handOver.referenceCpuMs() / passes, sink);
+                beyond.measuredMs() / passes, beyond.measuredCpuMs() / passes, exchange.measuredMs() / passes,
+                exchange.measuredCpuMs() / passes, beyond.referenceMs() / passes, beyond.referenceCpuMs() / passes,
+                sink);
+    std::printf("  the engine's process and its exchange, per text: %.1f us (%.1f us processor)\n",
+                (exchange.measuredMs() - exchange.referenceMs()) * 1000 / passes / static_cast<double>(count),
+                (exchange.measuredCpuMs() - exchange.referenceCpuMs()) * 1000 / passes / static_cast<double>(count));
     const std::string label = std::string("  ") + kind.name;
-    const bool wall = bench::printRatios(label + ", convertDocument / bare engine handed over, wall clock",
+    const bool wall = bench::printRatios(label + ", convertDocument / bare engine in place, wall clock",
                                          beyond.ratios(), kind.goal);
-    const bool cpu = bench::printRatios(label + ", convertDocument / bare engine handed over, processor",
+    const bool cpu = bench::printRatios(label + ", convertDocument / bare engine in place, processor",
                                         beyond.cpuRatios(), kind.goal);
-    bench::printRatios(label + ", the hand-over's cost (bare engine handed over / in place), wall clock",
-                       handOver.ratios(), 0);
-    bench::printRatios(label + ", the hand-over's cost (bare engine handed over / in place), processor",
-                       handOver.cpuRatios(), 0);
+    bench::printRatios(label + ", the engine's process (bare engine in its process / in place), wall clock",
+                       exchange.ratios(), 0);
+    bench::printRatios(label + ", the engine's process (bare engine in its process / in place), processor",
+                       exchange.cpuRatios(), 0);
     return wall && cpu;
 }
 
@@ -159,6 +144,12 @@ int main(int argc, char** argv) {
     }
     try {
         const bench::ScratchSettings settings;
+        // The engine's process starts with the first conversion; its
+        // processor time counts from then on.
+        (void)markdown::convert::convertDocument("start", "");
+        if (!bench::engineProcessWatched()) {
+            throw std::runtime_error("no engine's process (pellora-engine) to watch");
+        }
         const std::vector<bench::Document> corpus = bench::realDocuments();
         bool anyGoal = false;
         bool allMet = true;

@@ -1,45 +1,62 @@
-// The engine binding with any text up to a megabyte and any flag word: every
-// read works or raises the binding's error; nothing leaks or overruns. The
-// memory estimate weighs the same text: below the program's budget the
-// binding skips it, so it is called here on its own.
-#include "vorn/text/markdown/EngineMemory.h"
+// The engine with any text up to a megabyte and any flag word, in place, as
+// the engine's process runs it: every read works or raises the binding's
+// error; nothing leaks or overruns.
+#include "vorn/text/markdown/EngineDocument.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <pthread.h>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzedDataProvider input(data, size);
-    // Taken from the end, so that a seed file is a Markdown text as it stands.
-    const std::uint16_t flags = input.ConsumeIntegral<std::uint16_t>();
-    const std::string text = input.ConsumeRemainingBytesAsString();
-    // Every byte costs the engine something, whatever the text holds.
-    if (vorn::text::markdown::engineMemoryFor(text) < text.size()) {
-        std::abort();
-    }
+namespace {
+
+struct Input {
+    std::uint16_t flags;
+    std::string text;
+};
+
+void* convert(void* given) {
+    const auto& input = *static_cast<const Input*>(given);
     try {
-        // On an engine thread, as the program converts: the default wait
-        // never gives up, so the work may use this frame's state.
-        vorn::text::markdown::runEngine(text.size(), [&] {
-            vorn::text::markdown::Markdown md(text, flags);
-            if ((flags & 0x8000) != 0) {
-                md.setBase("http://example.invalid/base");
-            }
-            const auto title = md.title();
-            const auto body = md.body();
-            (void)md.author();
-            (void)md.date();
-            (void)md.toc();
-            (void)md.css();
-            // Reads after the compile see the same document.
-            if (md.body() != body || md.title() != title) {
-                std::abort();
-            }
-        });
+        vorn::text::markdown::EngineDocument document(input.text, input.flags);
+        if ((input.flags & 0x8000) != 0) {
+            document.setBase("http://example.invalid/base");
+        }
+        const auto title = document.title();
+        const std::string body(document.body().value_or("(none)"));
+        (void)document.author();
+        (void)document.date();
+        (void)document.toc();
+        (void)document.css();
+        // Reads after the compile see the same document.
+        if (document.body().value_or("(none)") != body || document.title() != title) {
+            std::abort();
+        }
     } catch (const vorn::text::markdown::MarkdownException&) {
         // A text the engine cannot take is refused: that is a result.
     }
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider provider(data, size);
+    // Taken from the end, so that a seed file is a Markdown text as it stands.
+    Input input{provider.ConsumeIntegral<std::uint16_t>(), provider.ConsumeRemainingBytesAsString()};
+    // The engine recurses as deep as the text nests, up to 224 bytes of
+    // stack a byte (more under the sanitizers): a thread with room for it,
+    // as the engine's process has on its main thread.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, input.text.size() * 1024 + (std::size_t{16} << 20));
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, &convert, &input) != 0) {
+        std::abort();
+    }
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
     return 0;
 }

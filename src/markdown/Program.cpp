@@ -16,11 +16,9 @@
 #include "narv/sys/linux/EndSignals.h"
 #include "prefs/PreferenceManager.h"
 #include "prefs/PreferenceNode.h"
-#include "vorn/text/markdown/EngineThread.h"
+#include "vorn/text/markdown/EngineProcess.h"
 
 #include <QWidget>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -149,14 +147,6 @@ int runProcess(int argc, char** argv) {
     // Settings that could not be saved are lost: not a success.
     if (!config::closeSettingsModule() && exitCode == 0) {
         exitCode = 1;
-    }
-    if (vorn::text::markdown::runningEngineThreads() > 0) {
-        // A conversion given up at exit is still running in the engine,
-        // whose tables the static destructors free: end here, without them.
-        // The settings are saved and the log is closed by now.
-        std::cout.flush();
-        std::fflush(nullptr);
-        std::_Exit(exitCode);
     }
     return exitCode;
 }

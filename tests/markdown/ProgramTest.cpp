@@ -3,6 +3,7 @@
 #include "markdown/Program.h"
 
 #include "narv/sys/linux/QtPlatformPlugins.h"
+#include "support/EngineProcesses.h"
 #include "support/ScopedSettingsModule.h"
 
 #include <QDir>
@@ -55,6 +56,8 @@ protected:
         QDir().mkpath(programFolder());
         program = programFolder() + "/pellora-markdown";
         ASSERT_TRUE(QFile::copy(PELLORA_PROGRAM, program));
+        // The engine's process is started from beside the program.
+        ASSERT_TRUE(QFile::copy(PELLORA_ENGINE, programFolder() + "/pellora-engine"));
         environment.insert("XDG_DATA_HOME", dataHome());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
     }
@@ -483,36 +486,37 @@ private:
     int fd_ = -1;
 };
 
-// Processor time (clock ticks) of the program's busiest thread but its main
-// one: only the engine's threads work long there.
-long helperThreadTicks(qint64 pid) {
-    long busiest = 0;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        if (task.path().filename() == std::to_string(pid)) {
-            continue;
-        }
-        std::ifstream in(task.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto nameEnd = stat.rfind(')');
-        if (nameEnd == std::string::npos) {
-            continue;
-        }
-        // From the state on (the third field): user time is the 14th.
-        std::istringstream fields(stat.substr(nameEnd + 2));
-        std::string field;
-        long user = 0;
-        long system = 0;
-        for (int index = 3; index <= 15 && fields >> field; ++index) {
-            if (index == 14) {
-                user = std::stol(field);
-            } else if (index == 15) {
-                system = std::stol(field);
-            }
-        }
-        busiest = std::max(busiest, user + system);
+// The program's engine process and its processor time (clock ticks); none
+// while it has none.
+std::optional<std::pair<pid_t, long>> engineOf(qint64 program) {
+    const std::vector<pid_t> engines = support::engineProcessesOf(static_cast<pid_t>(program));
+    if (engines.empty()) {
+        return std::nullopt;
     }
-    return busiest;
+    std::ifstream in("/proc/" + std::to_string(engines.front()) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) {
+        return std::nullopt;
+    }
+    // From the state on (the third field): user time is the 14th.
+    std::istringstream fields(stat.substr(nameEnd + 2));
+    std::string field;
+    long ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14 || index == 15) {
+            ticks += std::stol(field);
+        }
+    }
+    return std::pair{engines.front(), ticks};
+}
+
+// Whether the process has ended (and been reaped, or left as a zombie).
+bool ended(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || stat[nameEnd + 2] == 'Z';
 }
 
 // Presses keys of the program's window, a round every 300 ms (those before
@@ -754,30 +758,66 @@ TEST_F(ProgramKeyboardTest, TheSystemsRequestToEndDuringABatchEndsItPromptly) {
 }
 
 // A conversion that would take the engine a minute or more ("[](\"x\""
-// repeated: its time grows with the cube of the length) is given up: the
-// program ends at once, its settings saved, and leaves no output behind.
-TEST_F(ProgramKeyboardTest, TheSystemsRequestToEndGivesUpAConversionGoingOn) {
+// repeated: its time grows with the cube of the length), under way in the
+// engine's process of a program run by the test.
+class ProgramConvertingTest : public ProgramKeyboardTest {
+protected:
+    void SetUp() override {
+        ProgramKeyboardTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        fs::create_directories(source);
+        fs::create_directories(destination);
+        std::string slow;
+        for (int repeat = 0; repeat < 3000; ++repeat) {
+            slow += "[](\"x\"";
+        }
+        std::ofstream(source + "/slow.md", std::ios::binary) << slow;
+        // Not as a save writes them: the end must write the file anew.
+        writeSettings("sourceDirectory = " + source + "\nfileNameFilter = *.md\ndestinationDirectory = " +
+                      destination + "\n");
+        process = start({});
+        std::optional<std::pair<pid_t, long>> found;
+        ASSERT_TRUE(pressUntil([this] { keyboard.alt(KEY_C); },
+                               [this, &found] {
+                                   found = engineOf(process->processId());
+                                   return found && found->second >= 50;
+                               }))
+            << "the engine's process never worked";
+        engine = found->first;
+    }
+
     const std::string source = root.filePath("source").toStdString();
     const std::string destination = root.filePath("destination").toStdString();
-    fs::create_directories(source);
-    fs::create_directories(destination);
-    std::string slow;
-    for (int repeat = 0; repeat < 3000; ++repeat) {
-        slow += "[](\"x\"";
-    }
-    std::ofstream(source + "/slow.md", std::ios::binary) << slow;
-    // Not as a save writes them: the end must write the file anew.
-    writeSettings("sourceDirectory = " + source +
-                  "\nfileNameFilter = *.md\ndestinationDirectory = " + destination + "\n");
-    const auto process = start({});
-    ASSERT_TRUE(pressUntil([this] { keyboard.alt(KEY_C); },
-                           [&process] { return helperThreadTicks(process->processId()) >= 50; }))
-        << "the engine never started";
+    std::unique_ptr<QProcess> process;
+    pid_t engine = -1;
+};
 
-    sendSignal(*process, SIGTERM);
+// How the program is asked to end: the system's request, which "&Exit" of
+// the tray menu also makes, or the window's Cancel (its Escape key).
+struct GivingUp {
+    const char* name;
+    std::function<void(QProcess&, const Keyboard&)> ask;
+};
+
+void PrintTo(const GivingUp& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ProgramGivingUpTest : public ProgramConvertingTest, public ::testing::WithParamInterface<GivingUp> {};
+
+// The conversion is given up: the program ends within a second, its
+// settings saved, with its engine's process killed and no output left.
+TEST_P(ProgramGivingUpTest, EndsTheProgramAtOnceAndItsEngine) {
+    const auto asked = std::chrono::steady_clock::now();
+    GetParam().ask(*process, keyboard);
     const Outcome outcome = finish(*process, 30000);
+    const auto took = std::chrono::steady_clock::now() - asked;
 
     ASSERT_TRUE(outcome.finished) << "the program waited for the engine";
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_TRUE(ended(engine)) << "the engine's process is left running";
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output << outcome.errors;
     EXPECT_EQ(read(dataFile("Markdown.config")), "destinationDirectory=" + destination +
                                                      "\nfileNameFilter=*.md\nsourceDirectory=" + source +
@@ -790,6 +830,30 @@ TEST_F(ProgramKeyboardTest, TheSystemsRequestToEndGivesUpAConversionGoingOn) {
     }
     std::sort(dataFiles.begin(), dataFiles.end());
     EXPECT_EQ(dataFiles, (std::vector<std::string>{"Markdown.config", "log.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ProgramGivingUpTest,
+    ::testing::Values(GivingUp{"TheSystemsRequestToEnd",
+                               [](QProcess& process, const Keyboard&) {
+                                   // A finished program has no id, and 0 would reach the test's group.
+                                   ASSERT_GT(process.processId(), 0) << "the program is not running";
+                                   ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+                               }},
+                      GivingUp{"TheWindowsCancel",
+                               [](QProcess&, const Keyboard& keyboard) { keyboard.press(KEY_ESC); }}),
+    [](const ::testing::TestParamInfo<GivingUp>& row) { return std::string(row.param.name); });
+
+// The program killed outright: its engine's process ends with it.
+TEST_F(ProgramConvertingTest, KillingTheProgramEndsItsEngine) {
+    process->kill();
+    process->waitForFinished(10000);
+    bool gone = false;
+    for (int waited = 0; waited < 20 && !gone; ++waited) {
+        QThread::msleep(100);
+        gone = ended(engine);
+    }
+    EXPECT_TRUE(gone) << "the engine's process outlived the program by 2 s";
 }
 
 // The steps of the main function: the run, then the shortcuts whatever

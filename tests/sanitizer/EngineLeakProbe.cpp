@@ -5,6 +5,7 @@
 //   EngineLeakProbe forgotten <text>  a document made with the engine's calls and
 //                                     never given to mkd_cleanup, as if the binding
 //                                     forgot it: reported ("ordinary" or "leaking" text)
+#include "vorn/text/markdown/EngineDocument.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <cstdio>
@@ -32,12 +33,10 @@ int usage() {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "released" && argc == 2) {
-        // On an engine thread, as the program converts; waited for.
-        vorn::text::markdown::runEngine(leakingText.size(), [] {
-            vorn::text::markdown::Markdown md(leakingText, vorn::text::markdown::flagToc);
-            std::printf("%s\n", md.body().value_or("(none)").c_str());
-            (void)md.toc();
-        });
+        // As the engine's process converts.
+        vorn::text::markdown::EngineDocument document(leakingText, vorn::text::markdown::flagToc);
+        std::printf("%s\n", std::string(document.body().value_or("(none)")).c_str());
+        (void)document.toc();
         return 0;
     }
     const std::string which = argc > 2 ? argv[2] : "";

@@ -1,16 +1,14 @@
 // While it exists, conversions wait for the engine as the program's do:
 // events keep flowing while the engine works, and a closed main window or a
-// quitting application gives the conversion up. A conversion given up runs
-// on by itself; it is let end before the next test.
+// quitting application gives the conversion up (the engine's process is
+// killed).
 #pragma once
 
 #include "markdown/window/Report.h"
-#include "vorn/text/markdown/EngineThread.h"
+#include "vorn/text/markdown/EngineProcess.h"
 
 #include <QCoreApplication>
-#include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace support {
 
@@ -20,13 +18,7 @@ public:
         vorn::text::markdown::setEngineWait(&markdown::window::waitForEngine,
                                             &markdown::window::programEnding);
     }
-    ~ProgramEngineWait() {
-        vorn::text::markdown::setEngineWait(nullptr);
-        for (int waited = 0; vorn::text::markdown::runningEngineThreads() > 0 && waited < 600; ++waited) {
-            QTest::qWait(100);
-        }
-        EXPECT_EQ(vorn::text::markdown::runningEngineThreads(), 0u);
-    }
+    ~ProgramEngineWait() { vorn::text::markdown::setEngineWait(nullptr); }
     ProgramEngineWait(const ProgramEngineWait&) = delete;
     ProgramEngineWait& operator=(const ProgramEngineWait&) = delete;
 

@@ -8,7 +8,6 @@
 #include "narv/sys/DirectoryListing.h"
 #include "narv/sys/RegularFile.h"
 #include "narv/sys/SpecialPath.h"
-#include "vorn/text/markdown/EngineMemory.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <algorithm>
@@ -87,15 +86,13 @@ void Batch::convertAll() {
         // Only a regular file that the engine accepts is read; anything else
         // fails here, as any unreadable file.
         narv::sys::readRegularFile(file.toString(), maxTextBytes, text);
-        // Weighed before the engine takes it, and refused by its path as a
-        // file too large is.
-        if (const auto refusal = vorn::text::markdown::engineMemoryRefusal(text)) {
-            throw IOException(file.toString() + " :: " + *refusal);
-        }
+        // An engine that fails on a document names it, as a file that
+        // cannot be read is named.
         try {
             convertDocument(text, templateText, html);
+        } catch (const vorn::text::markdown::MarkdownException& e) {
+            throw vorn::text::markdown::MarkdownException(file.toString() + " :: " + e.message());
         } catch (const OutputTooLarge& refusal) {
-            // Refused by its path, as a text too large is.
             throw IOException(file.toString() + " :: " + refusal.message());
         }
         const std::string destination = settings.destinationDirectory();

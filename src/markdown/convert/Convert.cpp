@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace markdown::convert {
@@ -94,20 +93,20 @@ std::string escapedHeaderLine(std::string_view line) {
     return escaped;
 }
 
-// One conversion as the engine's thread does it. It owns what it reads: a
-// conversion given up when the program ends runs on after its caller.
+// One conversion: the engine's process makes the document, the macros are
+// filled in here.
 struct Conversion {
-    std::string text;
-    std::string templateText;
+    std::string_view text;
+    std::string_view templateText;
     std::uint32_t flags = 0;
     bool headerMacros = false; // "%%title", "%%date" and "%%author"
     bool escapeHeader = false; // HTML is off: the header lines go in as text
     bool tocWanted = false;
     std::uint64_t memoryBudget = 0; // for the output; 0: no limit known
     std::string generator;
-    std::string output;
 
-    void run() {
+    // Into output, whose memory is reused.
+    void run(std::string& output) const {
         // The body, the header lines and the table of contents are read
         // where the engine keeps them; the passes work over views of them
         // and of the template, and the output is built once, at the end.
@@ -130,7 +129,7 @@ struct Conversion {
         // output is built (each pass also searches no more than that).
         const std::uint64_t limit =
             memoryBudget != 0 ? memoryBudget : std::numeric_limits<std::uint64_t>::max();
-        std::vector<std::string_view> pieces{templateText.empty() ? body : std::string_view(templateText)};
+        std::vector<std::string_view> pieces{templateText.empty() ? body : templateText};
         std::vector<std::string_view> passed;
         const auto substitute = [&](std::string_view macro, std::string_view replacement) {
             const GuardedSubstitution walk({}, replacement, macro, noGuard, noGuard, backquote, backquote);
@@ -168,31 +167,27 @@ struct Conversion {
 } // namespace
 
 void convertDocument(std::string_view text, std::string_view templateText, std::string& output) {
-    // The settings are read here, on the caller's thread.
     config::Config& settings = config::config();
-    auto conversion = std::make_shared<Conversion>();
-    conversion->flags = settings.flagMask();
+    Conversion conversion;
+    conversion.text = text;
+    conversion.templateText = templateText;
+    conversion.flags = settings.flagMask();
 
     // A table of contents only when a "%%toc" asks for one; without it the
     // engine gives the headings no id attributes.
     if (settings.mkdToc()) {
-        conversion->tocWanted =
+        conversion.tocWanted =
             text.find(tocMacro) != std::string_view::npos ||
             (!templateText.empty() && templateText.find(tocMacro) != std::string_view::npos);
-        if (!conversion->tocWanted) {
-            conversion->flags &= ~config::mkdTocBit;
+        if (!conversion.tocWanted) {
+            conversion.flags &= ~config::mkdTocBit;
         }
     }
-    conversion->headerMacros = !settings.mkdNoheader();
-    conversion->escapeHeader = settings.mkdNohtml();
-    conversion->memoryBudget = vorn::text::markdown::engineMemoryBudget();
-    conversion->generator = config::generatorText();
-    conversion->text.assign(text);
-    conversion->templateText.assign(templateText);
-    // The caller's buffer is reused, and comes back with the output.
-    conversion->output.swap(output);
-    vorn::text::markdown::runEngine(text.size(), [conversion] { conversion->run(); });
-    output.swap(conversion->output);
+    conversion.headerMacros = !settings.mkdNoheader();
+    conversion.escapeHeader = settings.mkdNohtml();
+    conversion.memoryBudget = vorn::text::markdown::engineMemoryBudget();
+    conversion.generator = config::generatorText();
+    conversion.run(output);
 }
 
 } // namespace markdown::convert

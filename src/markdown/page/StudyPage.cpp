@@ -126,14 +126,10 @@ void StudyPage::performDefaults() {
     const std::string& guide = syntaxGuide();
     sourceText_->setPlainText(QString::fromStdString(guide));
     // The engine alone: no template, no macro replaced. Its failure is not
-    // caught here. The guide lives as long as the program; the body is
-    // shared with the engine's thread, which a program ending may leave
-    // working.
-    auto body = std::make_shared<std::string>();
-    vorn::text::markdown::runEngine(guide.size(), [&guide, body, flags = config::config().flagMask()] {
-        *body = vorn::text::markdown::Markdown(guide, flags).body().value_or(std::string());
-    });
-    resultText_->setPlainText(QString::fromStdString(*body));
+    // caught here.
+    const std::string body =
+        vorn::text::markdown::Markdown(guide, config::config().flagMask()).body().value_or(std::string());
+    resultText_->setPlainText(QString::fromStdString(body));
     prefs::PreferencePage::performDefaults();
 }
 

@@ -3,11 +3,12 @@
 #include "markdown/config/Config.h"
 #include "markdown/window/MainWindow.h"
 #include "narv/sys/Process.h"
-#include "vorn/text/markdown/EngineThread.h"
+#include "vorn/text/markdown/EngineProcess.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 #include <algorithm>
 #include <limits>
@@ -82,11 +83,9 @@ bool waitForEngine(vorn::text::markdown::EngineJob& job) {
             why = reason;
             loop.exit();
         };
-        // From the engine's thread: only a queued call reaches the loop.
-        job.watch([&loop, end] {
-            QMetaObject::invokeMethod(
-                &loop, [end] { end(Ending::Woken); }, Qt::QueuedConnection);
-        });
+        // The engine's answer, or its end, makes the socket readable.
+        QSocketNotifier answered(job.descriptor(), QSocketNotifier::Read);
+        QObject::connect(&answered, &QSocketNotifier::activated, &loop, [end] { end(Ending::Woken); });
         if (mainWindow != nullptr) {
             QObject::connect(mainWindow, &QDialog::finished, &loop, [end] { end(Ending::Closed); });
             QObject::connect(mainWindow, &QObject::destroyed, &loop, [end] { end(Ending::Quit); });
@@ -97,7 +96,6 @@ bool waitForEngine(vorn::text::markdown::EngineJob& job) {
         // Returns at once, without a reason of its own, when the
         // application quits or had been asked to.
         loop.exec();
-        job.unwatch();
         if (job.done()) {
             return true;
         }

@@ -9,7 +9,8 @@ namespace narv::sys {
 
 // The bytes of memory the process can be given at most: the smaller of the
 // machine's physical memory and the limit of the process's memory control
-// group (Linux) or job (Windows). 0 when the platform tells neither.
+// group and address space (Linux) or job (Windows). 0 when the platform tells
+// none.
 std::uint64_t memoryLimit() noexcept;
 
 } // namespace narv::sys

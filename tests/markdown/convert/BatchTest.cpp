@@ -180,26 +180,38 @@ TEST_F(BatchTest, OnlyRegularFilesTheEngineAcceptsAreReadAndAnythingElseStopsThe
     EXPECT_TRUE(namesIn(destination.root()).empty());
 }
 
-TEST_F(BatchTest, ASourceTheEngineHasNoMemoryForStopsTheBatchAndEarlierOutputsRemain) {
-    // 64 MiB can be given; 300 000 lines would take the engine more than
-    // the 48 MiB it may use of it.
-    const support::ScopedMemoryLimit limit(std::uint64_t{64} << 20);
+TEST_F(BatchTest, ASourceTheEngineHasNoMemoryForStopsTheBatchNamingItAndEarlierOutputsRemain) {
+    if (support::sanitized) {
+        GTEST_SKIP() << "the engine's process has no memory limit under the sanitizers";
+    }
+    // 256 MiB can be given: the engine's process may take 192 MiB of it.
+    // Nested superscripts take the engine memory by the square of their
+    // length: 64 KB of them would take 600 MB.
+    const support::ScopedMemoryLimit limit(std::uint64_t{256} << 20);
+    const support::Watchdog watchdog(60);
     for (const char* name : {"a.md", "b.md", "c.md"}) {
         source.file(name, name);
     }
-    source.file("lines.md", std::string(300'000, '\n'));
+    std::string nested;
+    for (int level = 0; level < 16'384; ++level) {
+        nested += "a^(";
+    }
+    source.file("nested.md", nested + "x" + std::string(16'384, ')'));
     EXPECT_FALSE(run());
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back(), failed(source.path("lines.md") +
-                                     " :: text needs about 61 MB of memory, more than the 48 MB this program "
-                                     "can be given"));
+    EXPECT_EQ(reports.back(),
+              failed(source.path("nested.md") + " :: the engine needed more than 192 MiB of memory for this document"));
     // Like any source refused: the sources met before it are converted,
     // none after it, and it has no output.
     for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
         EXPECT_TRUE(reports[i].isInfo) << reports[i];
     }
     EXPECT_EQ(namesIn(destination.root()).size(), reports.size() - 1);
-    EXPECT_FALSE(fs::exists(output("lines.html")));
+    EXPECT_FALSE(fs::exists(output("nested.html")));
+    // The batch after it converts in a new engine process.
+    fs::remove(source.path("nested.md"));
+    reports.clear();
+    EXPECT_TRUE(run());
 }
 
 TEST_F(BatchTest, AnOutputOverTheMemoryBudgetStopsTheBatchNamingItsSource) {

@@ -452,8 +452,12 @@ TEST_F(MarkdownPageWindowTest, ClosingTheWindowDuringTheBatchEndsItAtTheNextFile
     const std::vector<std::string> entries = support::logEntries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].rfind("Info   markdown - Saved to " + dest + "/", 0), 0u) << entries[0];
-    EXPECT_EQ(entries[1], "Error  markdown - onConvert catch Exception vorn.text.markdown.Markdown.Markdown gave "
-                          "up waiting for the engine: the program is ending");
+    // The file whose conversion was given up is named.
+    EXPECT_EQ(entries[1].rfind("Error  markdown - onConvert catch Exception " + tree.path("src/"), 0), 0u)
+        << entries[1];
+    EXPECT_TRUE(entries[1].ends_with(".md :: vorn.text.markdown.Markdown.Markdown gave up waiting for the engine: "
+                                     "the program is ending"))
+        << entries[1];
     EXPECT_NE(std::filesystem::exists(dest + "/a.html"), std::filesystem::exists(dest + "/b.html"));
     EXPECT_TRUE(page->convertButton()->isEnabled());
 }

@@ -13,11 +13,11 @@
 #include "prefs/PreferenceNode.h"
 #include "prefs/StringFieldEditor.h"
 #include "support/LogEntries.h"
-#include "support/OnEngine.h"
+#include "support/EngineBody.h"
+#include "support/EngineProcesses.h"
 #include "support/ProgramEngineWait.h"
 #include "support/ProgramWindow.h"
 #include "support/ScopedSettingsModule.h"
-#include "vorn/text/markdown/EngineThread.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <QApplication>
@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The application quits (the program ends) while the engine works: the
 // conversion is given up at once and reported, the result box keeps its
-// text, and the engine finishes on its own thread.
+// text, and the engine's process is killed.
 TEST_F(StudyPageWhileTheEngineWorks, QuittingGivesTheConversionUpWithoutWaitingForTheEngine) {
     setSource(slowSource(60'000));
     setResult("<p>earlier</p>");
@@ -246,10 +246,10 @@ TEST_F(StudyPageWhileTheEngineWorks, QuittingGivesTheConversionUpWithoutWaitingF
     insideApplicationLoop([&] {
         QTimer::singleShot(50, qApp, [] { QCoreApplication::quit(); });
         study->convertButton()->click();
-        stillWorking = engine::runningEngineThreads();
+        stillWorking = support::engineProcesses();
     });
 
-    EXPECT_EQ(stillWorking, 1u) << "the click returned while the engine was still at work";
+    EXPECT_EQ(stillWorking, 0u) << "the click returned once the engine's process was killed";
     EXPECT_EQ(result(), "<p>earlier</p>");
     EXPECT_FALSE(study->copyButton()->isEnabled());
     EXPECT_TRUE(study->convertButton()->isEnabled());
@@ -450,8 +450,8 @@ TEST_F(StudyPageWindowTest, EnterAfterAFocusedCopyWasDisabledKeepsTheSource) {
 }
 
 // "&Exit" of the tray menu while the engine works: the menu opens, the
-// window closes, and the conversion is given up at once, so that the
-// program can end while the engine finishes on its own thread.
+// window closes, and the conversion is given up at once: the engine's
+// process is killed, and the program can end.
 class StudyPageExitTest : public StudyPageWindowTest {
 protected:
     ProgramEngineWait engineWait;
@@ -474,12 +474,12 @@ TEST_F(StudyPageExitTest, ExitFromTheTrayDuringAConversionClosesTheWindowAtOnce)
             study->convertButton()->click();
         });
         window.openAndWait();
-        workingAtTheEnd = engine::runningEngineThreads();
+        workingAtTheEnd = support::engineProcesses();
     });
 
     EXPECT_TRUE(menuOpened);
     EXPECT_TRUE(window.isClosed());
-    EXPECT_EQ(workingAtTheEnd, 1u) << "the window closed while the engine was still at work";
+    EXPECT_EQ(workingAtTheEnd, 0u) << "the window closed and the engine's process was killed";
     EXPECT_EQ(support::logEntries(),
               std::vector<std::string>{
                   "Error  markdown - onConvert catch vorn.text.markdown.Markdown.Markdown gave up "

@@ -1,6 +1,6 @@
 #include "markdown/page/SyntaxGuide.h"
 
-#include "support/OnEngine.h"
+#include "support/EngineBody.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <cstddef>
@@ -88,17 +88,15 @@ constexpr std::uint32_t defaultSwitches = engine::flagToc;
 TEST(SyntaxGuideTest, EngineTakesTheHeaderLinesAsTitleAuthorAndDate) {
     const auto lines = crlfLines(syntaxGuide());
     ASSERT_GE(lines.size(), 3u);
-    support::onEngine(syntaxGuide().size(), [&] {
-        engine::Markdown converted(syntaxGuide(), defaultSwitches);
-        const auto body = converted.body();
-        ASSERT_TRUE(body.has_value());
-        EXPECT_EQ(converted.title(), lines[0].substr(2));
-        EXPECT_EQ(converted.author(), lines[1].substr(2));
-        EXPECT_EQ(converted.date(), lines[2].substr(2));
-        EXPECT_EQ(body->find(lines[0]), std::string::npos) << "the header lines leaked into the body";
-        // The guide tells its readers that every header carries such an id.
-        EXPECT_NE(body->find("<h1 id=\"Template-macros\">"), std::string::npos);
-    });
+    engine::Markdown converted(syntaxGuide(), defaultSwitches);
+    const auto body = converted.body();
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(converted.title(), lines[0].substr(2));
+    EXPECT_EQ(converted.author(), lines[1].substr(2));
+    EXPECT_EQ(converted.date(), lines[2].substr(2));
+    EXPECT_EQ(body->find(lines[0]), std::string::npos) << "the header lines leaked into the body";
+    // The guide tells its readers that every header carries such an id.
+    EXPECT_NE(body->find("<h1 id=\"Template-macros\">"), std::string::npos);
 }
 
 // A batch fills the macros of the guide's own HTML except where a backquote

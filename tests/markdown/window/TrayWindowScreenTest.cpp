@@ -9,7 +9,8 @@
 #include "markdown/window/MainWindow.h"
 #include "markdown/window/TrayWindow.h"
 #include "prefs/PreferenceManager.h"
-#include "support/OnEngine.h"
+#include "support/EngineBody.h"
+#include "support/EngineProcesses.h"
 #include "support/ProgramEngineWait.h"
 #include "support/ScreenClicks.h"
 #include "vorn/text/markdown/Markdown.h"
@@ -156,7 +157,7 @@ struct ExitFromTheMenuClosesTheWindow : TrayOnScreen {
 
 // While the engine works (a long run of brackets, a few seconds), the menu
 // opens and "&Exit" closes the window: the conversion is given up at once
-// and the engine finishes on its own thread. The case runs inside the
+// and the engine's process is killed. The case runs inside the
 // application's loop, which forgets the quit once it ends.
 struct MenuAndExitAnswerWhileTheEngineWorks : TrayOnScreen {
     void TestBody() override {
@@ -173,7 +174,7 @@ struct MenuAndExitAnswerWhileTheEngineWorks : TrayOnScreen {
                      vorn::text::markdown::MarkdownException);
         EXPECT_EQ(label, QStringLiteral("&Hide"));
         EXPECT_TRUE(mainWindow->isClosed());
-        EXPECT_EQ(vorn::text::markdown::runningEngineThreads(), 1u) << "the engine was waited for";
+        EXPECT_EQ(support::engineProcesses(), 0u) << "the engine's process was killed, not waited for";
     }
 };
 

@@ -3,6 +3,7 @@
 #include "narv/sys/linux/CgroupMemory.h"
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace narv::sys {
@@ -21,6 +22,10 @@ std::uint64_t memoryLimit() noexcept {
         }
     } catch (...) {
         // Unreadable groups: the machine's memory alone.
+    }
+    // An address-space limit (ulimit -v) holds whatever the memory.
+    if (rlimit space{}; getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+        limit = limit == 0 ? space.rlim_cur : std::min<std::uint64_t>(limit, space.rlim_cur);
     }
     return limit;
 }

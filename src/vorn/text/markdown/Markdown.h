@@ -1,25 +1,26 @@
-// The binding to the discount Markdown engine: one engine document per text.
+// The binding to the discount Markdown engine: one engine document per text,
+// converted in the engine's own process (EngineProcess.h).
 //
 // The flag word uses the engine's 1.x numbering (0x100 no header lines,
-// 0x200 four-column tabs, 0x1000 table of contents); the binding translates
-// it to the installed engine's own flag names before every engine call.
+// 0x200 four-column tabs, 0x1000 table of contents); the engine's process
+// translates it to the installed engine's own flag names.
 #pragma once
 
 #include "narv/core/Exception.h"
+#include "vorn/text/markdown/EngineExchange.h"
 #include "vorn/text/markdown/EngineSwitches.h"
-#include "vorn/text/markdown/EngineThread.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vorn::text::markdown {
 
-// The one error of the binding; its message starts with the binding's
-// class name "vorn.text.markdown.Markdown.Markdown" and a blank.
+// The one error of the binding. The engine's own refusals start with the
+// binding's class name "vorn.text.markdown.Markdown.Markdown" and a blank;
+// an engine that ran out of memory or stopped says so plainly.
 class MarkdownException : public narv::core::TextException {
 public:
     explicit MarkdownException(std::string message,
@@ -32,35 +33,18 @@ public:
 // attributes on the headings); unknown bits are dropped.
 std::uint32_t engineFlags(std::uint32_t flags) noexcept;
 
-// The longest text the binding accepts, in bytes: every engine thread's
-// stack has room for the text (EngineThread.cpp), so that no text of this
-// size can exhaust it; a longer text is refused.
+// The longest text the binding accepts, in bytes; a longer one is refused.
 inline constexpr std::size_t maxTextBytes = std::size_t{1} << 27;
 
-// Runs work, which makes and reads Markdown objects of texts of up to
-// textBytes, on an engine thread, and waits for it as setEngineWait() says;
-// what work raises is raised here. Raises MarkdownException when textBytes
-// is over maxTextBytes or no thread with the stack can be had (work does not
-// run), and when the program is ending: work then never
-// starts, or runs on by itself later, so it must own (or share) everything
-// it touches unless the wait is one that never gives up.
-void runEngine(std::size_t textBytes, std::function<void()> work);
-
-// One engine document, made from a text and a flag word, released when the
-// object is destroyed. The first read operation compiles the document; the
-// others reuse it. It lives inside the work given to runEngine(): the engine
-// recurses as deep as the text nests, and only an engine thread's stack has
-// room for that.
+// One engine document, made from a text and a flag word. The first read
+// operation has the engine's process convert it, waiting as
+// setEngineWait() says; the others reuse what it gave.
 class Markdown {
 public:
-    // The engine reads the text into a document of its own: the text need
-    // not outlive the constructor. Raises MarkdownException when the text is
-    // longer than the calling thread's stack holds (any text, off the
-    // engine's threads), when the engine may need more memory for it than
-    // the process can be given (EngineMemory.h), or when the engine cannot
-    // make a document of it.
+    // Keeps a copy of the text. Raises MarkdownException when the text is
+    // longer than maxTextBytes.
     Markdown(std::string_view text, std::uint32_t flags);
-    virtual ~Markdown();
+    virtual ~Markdown() = default;
     Markdown(const Markdown&) = delete;
     Markdown& operator=(const Markdown&) = delete;
 
@@ -71,13 +55,12 @@ public:
 
     // The HTML body, a copy; none when the engine has none.
     virtual std::optional<std::string> body();
-    // The same in place: the engine's buffer, valid until the next body or
-    // the end of this object.
+    // The same in place, valid while this object lives.
     virtual std::optional<std::string_view> bodyView();
-    // A base address for relative links.
+    // A base address for relative links, before the first read.
     virtual Markdown& setBase(const std::string& url);
-    // The "%" header lines: the engine's own text, valid while this object
-    // lives. None when the flag word holds 0x100 or the line is absent.
+    // The "%" header lines, valid while this object lives. None when the
+    // flag word holds 0x100 or the line is absent.
     virtual std::optional<std::string_view> title();
     virtual std::optional<std::string_view> author();
     virtual std::optional<std::string_view> date();
@@ -86,24 +69,25 @@ public:
     // The style blocks collected from the text, a copy.
     virtual std::optional<std::string> css();
 
-    // The class name that starts every message of this binding.
+    // The class name that starts every refusal of the engine.
     static constexpr std::string_view className = "vorn.text.markdown.Markdown.Markdown";
 
 protected:
     [[noreturn]] virtual void error(std::string_view message) const;
+    // The conversion in the engine's process; raises what it raises
+    // (EngineProcess.h) or the engine's refusal.
     virtual void compile();
 
 private:
     // Run once, by the constructor.
     void parse(std::string_view text);
-    // One of the "%" header lines, as the engine read it.
-    std::optional<std::string_view> headerLine(char* (*line)(void*));
+    std::optional<std::string_view> part(EnginePart which);
 
-    void* document_ = nullptr;             // the engine's MMIOT
-    std::string base_;                     // the engine keeps a pointer to it
-    std::optional<std::string_view> html_; // the engine's buffer, as the last body() found it
+    std::string text_;
+    std::string base_;
     std::uint32_t flags_;
     bool compiled_ = false;
+    EngineReply reply_;
 };
 
 } // namespace vorn::text::markdown

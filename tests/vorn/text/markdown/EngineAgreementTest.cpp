@@ -1,6 +1,6 @@
 // The binding drives the real engine: for the same text and switches, its
 // body equals what discount's own command prints.
-#include "support/OnEngine.h"
+#include "support/EngineBody.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <array>

@@ -1,15 +1,15 @@
 // Input the engine may choke on: each gives the engine's output or a clear
 // MarkdownException, never a crash, and never silently loses text.
 #include "support/LargeSizes.h"
-#include "support/OnEngine.h"
-#include "support/ScopedMemoryLimit.h"
-#include "vorn/text/markdown/EngineMemory.h"
+#include "support/Repeat.h"
+#include "support/EngineBody.h"
 #include "vorn/text/markdown/Markdown.h"
 
 #include <gtest/gtest.h>
 #include <optional>
 
 using support::largeSize;
+using support::repeat;
 using vorn::text::markdown::flagToc;
 using vorn::text::markdown::Markdown;
 using vorn::text::markdown::MarkdownException;
@@ -17,18 +17,9 @@ using vorn::text::markdown::maxTextBytes;
 
 namespace {
 
-std::string repeat(std::string_view piece, std::size_t times) {
-    std::string out;
-    out.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i) {
-        out += piece;
-    }
-    return out;
-}
-
 std::string refusal(const std::string& text) {
     try {
-        support::onEngine(text.size(), [&] { (void)Markdown(text, 0).body(); });
+        (void)Markdown(text, 0).body();
     } catch (const MarkdownException& e) {
         return e.message();
     }
@@ -52,11 +43,9 @@ TEST(MarkdownBadInput, InvalidUtf8PassesAsBytesAndNothingAfterItIsLost) {
 }
 
 TEST(MarkdownBadInput, ByteFFInAHeaderLineKeepsTheHeader) {
-    support::onEngine([] {
-        Markdown md("% Ti\xFFtle\n% A\n% D\n\nbody\n", 0);
-        EXPECT_EQ(md.title().value(), "Ti\xFFtle");
-        EXPECT_EQ(md.body().value(), "<p>body</p>");
-    });
+    Markdown md("% Ti\xFFtle\n% A\n% D\n\nbody\n", 0);
+    EXPECT_EQ(md.title().value(), "Ti\xFFtle");
+    EXPECT_EQ(md.body().value(), "<p>body</p>");
 }
 
 TEST(MarkdownBadInput, FiftyMegabyteDocumentConverts) {
@@ -99,13 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MarkdownManyLines,
                          [](const auto& info) { return info.param.name; });
 
 TEST(MarkdownManyLines, AMillionAreReleasedUncompiledToo) {
-    const std::string text = repeat("word\n", 1'000'000);
-    bool made = false;
-    support::onEngine(text.size(), [&] {
-        const Markdown md(text, 0);
-        made = true;
-    });
-    EXPECT_TRUE(made);
+    EXPECT_NO_THROW(Markdown(repeat("word\n", 1'000'000), 0));
 }
 
 // Texts that nest as deep as their length allows, each beyond what a
@@ -121,11 +104,9 @@ class MarkdownNesting : public testing::TestWithParam<Nesting> {};
 
 TEST_P(MarkdownNesting, ConvertsAndIsReleased) {
     const std::string& text = GetParam().text;
-    support::onEngine(text.size(), [&] {
-        Markdown md(text, flagToc);
-        EXPECT_FALSE(md.body().value().empty());
-        (void)md.toc();
-    });
+    Markdown md(text, flagToc);
+    EXPECT_FALSE(md.body().value().empty());
+    (void)md.toc();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,80 +124,4 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MarkdownSize, TextsOverTheLimitAreRefusedWithAClearMessage) {
     EXPECT_EQ(refusal(std::string(maxTextBytes + 1, '\n')),
               "vorn.text.markdown.Markdown.Markdown text longer than 134217728 bytes");
-}
-
-// The engine's memory weighed before it runs: a text that would need more
-// than the process can be given is refused with a clear error, and one
-// that fits converts as before.
-constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
-
-TEST(MarkdownMemory, TextsAreWeighedByWhatTheyHoldAgainstThreeQuartersOfTheLimit) {
-    // 8 MiB can be given: the engine may take 6 MiB of it. A line is
-    // estimated at 206 bytes, "*a" in one paragraph at 624, plus 2 MiB
-    // (EngineMemory.cpp). Small texts: the sanitizer lane converts those
-    // that fit.
-    struct Case {
-        const char* name;
-        std::uint64_t limit;
-        std::string text;
-        std::string expected;
-    };
-    const std::string refused = std::string(Markdown::className) + " text needs about ";
-    const Case cases[] = {
-        {"a file of newlines that needs more is refused", 8 * mebibyte, repeat("\n", 21'000),
-         refused + "7 MB of memory, more than the 6 MB this program can be given"},
-        {"a file of fewer newlines converts", 8 * mebibyte, repeat("\n", 20'000), "accepted"},
-        {"a paragraph of emphasis marks that needs more is refused", 8 * mebibyte, repeat("*a", 7'000),
-         refused + "7 MB of memory, more than the 6 MB this program can be given"},
-        {"a paragraph of fewer converts", 8 * mebibyte, repeat("*a", 6'500), "accepted"},
-        {"as many marks in paragraphs of their own convert", 8 * mebibyte, repeat("*a\n\n", 7'000),
-         "accepted"},
-        {"a larger limit takes the longer file", 12 * mebibyte, repeat("\n", 21'000), "accepted"},
-        {"a platform that tells no limit refuses nothing", 0, repeat("\n", 21'000), "accepted"},
-    };
-    for (const auto& c : cases) {
-        const support::ScopedMemoryLimit limit(c.limit);
-        EXPECT_EQ(refusal(c.text), c.expected) << c.name;
-    }
-}
-
-// The limit whose budget (three quarters of it) is exactly the bytes.
-std::uint64_t limitForBudget(std::uint64_t budget) {
-    for (std::uint64_t limit = budget + budget / 3 - 4;; ++limit) {
-        if (limit - limit / 4 == budget) {
-            return limit;
-        }
-    }
-}
-
-TEST(MarkdownMemory, ATextIsRefusedExactlyWhenItsEstimateIsOverTheBudget) {
-    // Short texts of the dearest kinds per byte, against a budget at their
-    // estimate and one byte under it: a text is never let through unweighed
-    // when its estimate would refuse it.
-    struct Case {
-        const char* name;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"list markers and emphasis marks in an underlined heading", "# " + repeat("* ", 2'000) + "\n=\n"},
-        {"emphasis marks in one paragraph", repeat("*a", 2'000)},
-        {"quotes nested one level a byte", repeat(">", 4'000)},
-        {"empty lines", repeat("\n", 4'000)},
-    };
-    for (const auto& c : cases) {
-        const std::uint64_t estimate = vorn::text::markdown::engineMemoryFor(c.text);
-        {
-            const support::ScopedMemoryLimit limit(limitForBudget(estimate));
-            EXPECT_EQ(vorn::text::markdown::engineMemoryRefusal(c.text), std::nullopt) << c.name;
-        }
-        const support::ScopedMemoryLimit limit(limitForBudget(estimate - 1));
-        EXPECT_NE(vorn::text::markdown::engineMemoryRefusal(c.text), std::nullopt) << c.name;
-    }
-}
-
-TEST(MarkdownMemory, TheMachinesOwnLimitTakesEveryTextOfTheTests) {
-    // The million lines the tests above convert fit what this machine can
-    // give: the check refuses none of them.
-    EXPECT_GT(vorn::text::markdown::engineMemoryBudget(),
-              vorn::text::markdown::engineMemoryFor(repeat("word\n", 1'000'000)));
 }
