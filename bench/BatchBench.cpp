@@ -6,13 +6,13 @@
 // same run. Goals: ratio <= 1.15 on the real corpus (each file twice, under
 // two names), <= 2.0 on 10 000 files of 1 KB, in wall-clock and in
 // processor time. The batch runs on the process's main thread, as in the
-// program, and hands each document to its engine thread, which has released
-// it before convertDocument returns; the plain program runs on a thread with
-// a stack large enough for long texts, started for its turn. Each turn's
-// whole work is timed: the wall clock, and the whole process's processor
-// time (the batch's engine thread included; while the plain program works
-// every other thread of the process waits). Usage: BatchBench [rounds]
-// (default 11).
+// program, and hands each document to the engine's process, which has
+// released it before convertDocument returns; the plain program runs on a
+// thread with a stack large enough for long texts, started for its turn.
+// Each turn's whole work is timed: the wall clock, and the processor time of
+// the benchmark's process and of the engine's process together (while the
+// plain program works, the engine's process waits). Usage: BatchBench
+// [rounds] (default 11).
 //
 // The files lie in folders of 20 (corpus) or 100. The two sides take turns
 // folder by folder (bench::alternateByPart), each converting one folder per
@@ -51,9 +51,9 @@ constexpr std::size_t corpusFilesPerFolder = 20;
 constexpr std::size_t smallFilesPerFolder = 100;
 constexpr int smallFiles = 10'000;
 constexpr double corpusGoal = 1.15;
-// Each document is handed to an engine thread and waited for: the window's
-// thread never runs the engine. On files of 1 KB that hand-over is a large
-// part of the work.
+// Each document is handed to the engine's process and waited for: the
+// program never runs the engine itself. On files of 1 KB that exchange is a
+// large part of the work.
 constexpr double smallGoal = 2.0;
 
 const std::string templateText = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
