@@ -98,15 +98,34 @@ TEST_F(Win32AtomicWriteTest, ALinkToAFileNotThereIsReplacedByAPlainFile) {
 TEST_F(Win32AtomicWriteTest, ProcessesSavingOneFileAtOnceAllSucceedAndLeaveTheBytesOfOneSave) {
     tree.file("Markdown.config", "old\n");
     std::vector<PROCESS_INFORMATION> savers;
+    // Nothing left running when a saver cannot be started.
+    const auto endSavers = [&savers] {
+        for (const auto& saver : savers) {
+            TerminateProcess(saver.hProcess, 1);
+            WaitForSingleObject(saver.hProcess, INFINITE);
+            CloseHandle(saver.hThread);
+            CloseHandle(saver.hProcess);
+        }
+    };
     for (const wchar_t* who : {L"first", L"second"}) {
         std::wstring command =
             L"\"" + helper() + L"\" \"" + std::filesystem::path(path).wstring() + L"\" " + who + L" 3 300";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION saver{};
-        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &saver))
-            << GetLastError();
+        // Wine now and then fails to start a program (an internal error):
+        // a few tries, as nothing of the saves is tested by the start.
+        bool started = false;
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                     &startup, &saver) != 0;
+            error = started ? 0 : GetLastError();
+        }
+        if (!started) {
+            endSavers();
+            FAIL() << "a saver could not be started: " << error;
+        }
         savers.push_back(saver);
     }
     // This process saves meanwhile too, so that the saves meet however
